@@ -1,0 +1,3 @@
+#include "common/GameFramework.hpp"
+
+InGameMgr* GameFramework::gameMgr = nullptr;

@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+
+#include "engine/component.hpp"
+
+namespace engine {
+
+// Named animations on track 0 (the skeletal look of an actor). The presentation turns the name into
+// motion; the game only asks what is playing and whether a one-shot has finished.
+class Skeleton : public Component {
+public:
+    void play(const std::string& name, bool loop);
+    const std::string& current() const { return name_; }
+    bool looping() const { return loop_; }
+    // Game seconds since the animation began.
+    double elapsed() const;
+    // The length a one-shot animation takes (scene data; 1 second unless set).
+    double duration = 1.0;
+    bool complete() const { return !loop_ && elapsed() >= duration; }
+
+private:
+    std::string name_;
+    bool loop_ = true;
+    double started_ = 0;
+};
+
+// A state animator with named states; asking for the state it is in does not restart it.
+class StateAnimator : public Component {
+public:
+    void play(const std::string& state);
+    const std::string& state() const { return state_; }
+    double elapsed() const;
+
+private:
+    std::string state_;
+    double started_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+#include "engine/input.hpp"
+
+#include <algorithm>
+
+#include "engine/scene_object.hpp"
+#include "engine/widgets.hpp"
+
+namespace engine {
+
+namespace {
+
+struct CanvasRef {
+    int order;
+    size_t seq;
+    SceneObject* root;
+};
+
+void collect_canvases(SceneObject* obj, std::vector<CanvasRef>& out) {
+    if (!obj->active()) return;
+    if (auto* c = obj->get_component<Canvas>()) {
+        out.push_back({c->sort_order, out.size(), obj});
+        return;
+    }
+    for (auto& ch : obj->children()) collect_canvases(ch.get(), out);
+}
+
+// Depth first in drawing order: a later sibling is drawn, and hit, over an earlier one.
+void hit_below(SceneObject* obj, vec2 p, Widget*& best) {
+    if (!obj->active()) return;
+    for (auto& c : obj->components()) {
+        auto* w = dynamic_cast<Widget*>(c.get());
+        if (w && w->catches_pointer && w->screen_rect().contains(p)) best = w;
+    }
+    for (auto& ch : obj->children()) hit_below(ch.get(), p, best);
+}
+
+}  // namespace
+
+Widget* Input::hit(const std::vector<SceneObject*>& roots, vec2 position) {
+    std::vector<CanvasRef> canvases;
+    for (auto* r : roots) collect_canvases(r, canvases);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const CanvasRef& a, const CanvasRef& b) { return a.order < b.order; });
+    Widget* best = nullptr;
+    for (auto& c : canvases) hit_below(c.root, position, best);
+    return best;
+}
+
+Widget* Input::captured(int pointer) const {
+    auto it = capture_.find(pointer);
+    return it == capture_.end() ? nullptr : it->second;
+}
+
+void Input::forget(const Widget* w) {
+    for (auto it = capture_.begin(); it != capture_.end();)
+        it = it->second == w ? capture_.erase(it) : std::next(it);
+}
+
+void Input::dispatch(const std::vector<SceneObject*>& roots) {
+    pressed_.clear();
+    for (auto& k : queued_keys_) {
+        if (k.down) {
+            if (!held_.count(k.name)) pressed_.insert(k.name);
+            held_.insert(k.name);
+        } else {
+            held_.erase(k.name);
+        }
+    }
+    queued_keys_.clear();
+    auto events = std::move(queued_pointers_);
+    queued_pointers_.clear();
+    for (auto& e : events) route(roots, e);
+}
+
+void Input::route(const std::vector<SceneObject*>& roots, const PointerEvent& e) {
+    switch (e.phase) {
+        case PointerPhase::down: {
+            Widget* w = hit(roots, e.position);
+            if (!w) return;
+            capture_[e.id] = w;
+            w->pointer_down(e.position);
+            break;
+        }
+        case PointerPhase::move: {
+            Widget* w = captured(e.id);
+            if (w && w->shown()) w->pointer_drag(e.position);
+            break;
+        }
+        case PointerPhase::up: {
+            Widget* w = captured(e.id);
+            capture_.erase(e.id);
+            if (!w) return;
+            bool inside = w->shown() && w->screen_rect().contains(e.position);
+            w->pointer_up(e.position, inside);
+            break;
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/math.hpp"
+
+namespace engine {
+
+class Widget;
+class SceneObject;
+
+enum class PointerPhase { down, move, up };
+
+// A finger or the mouse, in canvas pixels with the origin at the bottom left (y up).
+struct PointerEvent {
+    PointerPhase phase;
+    int id = 0;
+    vec2 position;
+};
+
+// Everything the player did since the last frame, handed to the world at the start of a frame.
+// Pointer events are routed to the top-most shown widget under the pointer.
+class Input {
+public:
+    void push_pointer(PointerEvent e) { queued_pointers_.push_back(e); }
+    void push_key(const std::string& name, bool down) { queued_keys_.push_back({name, down}); }
+
+    bool key_held(const std::string& name) const { return held_.count(name) != 0; }
+    bool key_pressed(const std::string& name) const { return pressed_.count(name) != 0; }
+    const std::set<std::string>& keys_pressed() const { return pressed_; }
+
+    // A direction from the keyboard or a gamepad stick, length at most 1; the window run sets it.
+    vec2 move_axis() const { return move_axis_; }
+    void set_move_axis(vec2 v) { move_axis_ = v; }
+
+    // The widget a pointer pressed and is dragging, if any.
+    Widget* captured(int pointer) const;
+    void forget(const Widget* w);
+
+    // Phase 1 of the frame: applies keys and routes pointers through the object tree.
+    void dispatch(const std::vector<SceneObject*>& roots);
+
+    // The top-most shown widget that catches pointers at this canvas point.
+    static Widget* hit(const std::vector<SceneObject*>& roots, vec2 position);
+
+private:
+    struct Key {
+        std::string name;
+        bool down;
+    };
+    void route(const std::vector<SceneObject*>& roots, const PointerEvent& e);
+
+    std::vector<PointerEvent> queued_pointers_;
+    std::vector<Key> queued_keys_;
+    std::set<std::string> held_, pressed_;
+    std::map<int, Widget*> capture_;
+    vec2 move_axis_;
+};
+
+}  // namespace engine

@@ -1,0 +1,135 @@
+#include "engine/scene_object.hpp"
+
+#include <algorithm>
+
+#include "engine/world.hpp"
+
+namespace engine {
+
+SceneObject::SceneObject(World& world, std::string name)
+    : world_(&world), id_(world.next_object_id()), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() {
+    // Children first, then our own components, in reverse order of addition.
+    children_.clear();
+    while (!components_.empty()) components_.pop_back();
+}
+
+void SceneObject::attach(std::unique_ptr<Component> c) {
+    c->object_ = this;
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    world_->register_component(raw);
+}
+
+SceneObject& SceneObject::add_child(std::string name) {
+    auto child = std::make_unique<SceneObject>(*world_, std::move(name));
+    child->parent_ = this;
+    child->active_ = active_ && child->active_self_;
+    children_.push_back(std::move(child));
+    return *children_.back();
+}
+
+SceneObject* SceneObject::find_child(std::string_view path) const {
+    const SceneObject* cur = this;
+    while (!path.empty() && cur) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const SceneObject* next = nullptr;
+        for (auto& ch : cur->children_)
+            if (ch->name_ == part) {
+                next = ch.get();
+                break;
+            }
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return const_cast<SceneObject*>(cur == this ? nullptr : cur);
+}
+
+void SceneObject::set_active(bool on) {
+    if (active_self_ == on) return;
+    active_self_ = on;
+    bool was = active_;
+    refresh_active(parent_ ? parent_->active_ : true);
+    if (was && !active_) stop_routines_below();
+    if (!was && active_) world_->object_shown(*this);
+}
+
+void SceneObject::refresh_active(bool parent_active) {
+    active_ = parent_active && active_self_;
+    for (auto& ch : children_) ch->refresh_active(active_);
+}
+
+void SceneObject::stop_routines_below() {
+    for (auto& c : components_) c->stop_all_routines();
+    for (auto& ch : children_) ch->stop_routines_below();
+}
+
+std::unique_ptr<SceneObject> SceneObject::detach_child(SceneObject* child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [&](auto& p) { return p.get() == child; });
+    if (it == children_.end()) return nullptr;
+    auto owned = std::move(*it);
+    children_.erase(it);
+    owned->parent_ = nullptr;
+    return owned;
+}
+
+void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
+    if (parent == parent_ || parent == this) return;
+    Affine world_m = world_matrix();
+    std::unique_ptr<SceneObject> self = parent_ ? parent_->detach_child(this) : world_->take_root(this);
+    if (!self) return;
+    bool was = active_;
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(std::move(self));
+    } else {
+        world_->adopt_root(std::move(self));
+    }
+    if (keep_world) {
+        Affine local = parent ? parent->world_matrix().inverse() * world_m : world_m;
+        local_.position = {local.tx, local.ty, local.tz};
+        vec2 s = local.scale();
+        local_.scale = {s.x, s.y, local_.scale.z};
+        local_.rotation.z = local.rotation_degrees();
+    }
+    refresh_active(parent ? parent->active_ : true);
+    if (was && !active_) stop_routines_below();
+    if (!was && active_) world_->object_shown(*this);
+}
+
+int SceneObject::sibling_index() const {
+    if (!parent_) return 0;
+    for (size_t i = 0; i < parent_->children_.size(); ++i)
+        if (parent_->children_[i].get() == this) return static_cast<int>(i);
+    return 0;
+}
+
+std::string SceneObject::path() const {
+    return parent_ ? parent_->path() + "/" + name_ : name_;
+}
+
+Affine SceneObject::world_matrix() const {
+    Affine m = Affine::of(local_);
+    for (const SceneObject* p = parent_; p; p = p->parent_) m = Affine::of(p->local_) * m;
+    return m;
+}
+
+vec3 SceneObject::position() const {
+    if (!parent_) return local_.position;
+    return parent_->world_matrix().apply(local_.position);
+}
+
+void SceneObject::set_position(vec3 p) {
+    local_.position = parent_ ? parent_->world_matrix().inverse().apply(p) : p;
+}
+
+float SceneObject::rotation_z() const { return world_matrix().rotation_degrees(); }
+
+void SceneObject::set_rotation_z(float degrees) {
+    float parent_rot = parent_ ? parent_->rotation_z() : 0;
+    local_.rotation.z = degrees - parent_rot;
+}
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/transform.hpp"
+
+namespace engine {
+
+class World;
+
+// An entity of the running scene: a node of the object tree with a transform and components.
+class SceneObject {
+public:
+    SceneObject(World& world, std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    World& world() const { return *world_; }
+    uint64_t id() const { return id_; }
+
+    const std::string& name() const { return name_; }
+    void set_name(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string tag) { tag_ = std::move(tag); }
+    bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void set_layer(int layer) { layer_ = layer; }
+
+    // Own flag and the effective one (every ancestor shown too).
+    bool active_self() const { return active_self_; }
+    bool active() const { return active_; }
+    // Hiding ends the routines of this object's and its descendants' components.
+    void set_active(bool on);
+
+    // Tree.
+    SceneObject* parent() const { return parent_; }
+    size_t child_count() const { return children_.size(); }
+    SceneObject* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+    const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+    SceneObject& add_child(std::string name);
+    // Direct child by name, or a path "a/b/c" below this object.
+    SceneObject* find_child(std::string_view name_or_path) const;
+    // Moves this object under a new parent (nullptr: a root of the scene), keeping its world placement.
+    void set_parent(SceneObject* parent, bool keep_world = true);
+    int sibling_index() const;
+    std::string path() const;  // names from the root joined by '/'
+
+    // Transform.
+    const Transform& local() const { return local_; }
+    vec3 local_position() const { return local_.position; }
+    void set_local_position(vec3 p) { local_.position = p; }
+    vec3 local_scale() const { return local_.scale; }
+    void set_local_scale(vec3 s) { local_.scale = s; }
+    vec3 local_rotation() const { return local_.rotation; }
+    void set_local_rotation(vec3 r) { local_.rotation = r; }
+    Affine world_matrix() const;
+    vec3 position() const;
+    void set_position(vec3 p);
+    float rotation_z() const;  // world degrees
+    void set_rotation_z(float degrees);
+
+    // Components.
+    template <class T, class... Args>
+    T& add_component(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        attach(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* get_component() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* get_component_in_children(bool include_hidden = false) const {
+        if (auto* t = get_component<T>()) return t;
+        for (auto& ch : children_) {
+            if (!include_hidden && !ch->active_self_) continue;
+            if (auto* t = ch->get_component_in_children<T>(include_hidden)) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    void get_components_in_children(std::vector<T*>& out, bool include_hidden = false) const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto& ch : children_)
+            if (include_hidden || ch->active_self_) ch->get_components_in_children<T>(out, include_hidden);
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    bool destroyed() const { return destroyed_; }
+
+private:
+    friend class World;
+    void attach(std::unique_ptr<Component> c);
+    void refresh_active(bool parent_active);
+    void stop_routines_below();
+    std::unique_ptr<SceneObject> detach_child(SceneObject* child);
+
+    World* world_;
+    uint64_t id_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool active_self_ = true;
+    bool active_ = true;
+    bool destroyed_ = false;
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Transform local_;
+};
+
+}  // namespace engine

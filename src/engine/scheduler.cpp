@@ -1,0 +1,183 @@
+#include "engine/scheduler.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/log.hpp"
+
+namespace engine {
+
+namespace {
+// Float sums of frame times drift; a wait is due once the clock is this close to its end.
+constexpr double kDueSlack = 1e-7;
+}  // namespace
+
+void Wait::await_suspend(Routine::handle_type h) const {
+    auto& p = h.promise();
+    p.scheduler->suspend(p.slot, kind, amount);
+}
+
+Scheduler::~Scheduler() {
+    for (auto& r : records_)
+        if (r.live && r.handle) r.handle.destroy();
+}
+
+RoutineHandle Scheduler::launch(Routine routine, Component* owner) {
+    auto h = routine.release();
+    if (!h) return {};
+    uint32_t slot;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(records_.size());
+        records_.push_back({});
+    }
+    Record& r = records_[slot];
+    r.handle = h;
+    r.owner = owner;
+    r.live = true;
+    r.in_step = false;
+    r.stop_requested = false;
+    r.kind = WaitKind::none;
+    h.promise().scheduler = this;
+    h.promise().slot = slot;
+    ++live_;
+    RoutineHandle handle{slot, r.generation};
+    step(slot);
+    return handle;
+}
+
+bool Scheduler::running(RoutineHandle h) const {
+    if (!h || h.slot >= records_.size()) return false;
+    const Record& r = records_[h.slot];
+    return r.live && r.generation == h.generation && !r.stop_requested;
+}
+
+bool Scheduler::in_step(RoutineHandle h) const {
+    return running(h) && records_[h.slot].in_step;
+}
+
+void Scheduler::stop(RoutineHandle h) {
+    if (!running(h)) return;
+    Record& r = records_[h.slot];
+    if (r.in_step) {
+        r.stop_requested = true;  // finished by step() once the current step returns
+        return;
+    }
+    finish(h.slot);
+}
+
+void Scheduler::stop_all_of(const Component* owner) {
+    for (uint32_t i = 0; i < records_.size(); ++i) {
+        Record& r = records_[i];
+        if (r.live && r.owner == owner) stop({i, r.generation});
+    }
+}
+
+void Scheduler::finish(uint32_t slot) {
+    Record& r = records_[slot];
+    auto h = r.handle;
+    r.handle = {};
+    r.live = false;
+    r.kind = WaitKind::none;
+    ++r.generation;
+    if (r.generation == 0) r.generation = 1;  // 0 is reserved for the empty handle
+    free_.push_back(slot);
+    --live_;
+    if (h) h.destroy();
+}
+
+void Scheduler::step(uint32_t slot) {
+    auto h = records_[slot].handle;
+    records_[slot].in_step = true;
+    records_[slot].kind = WaitKind::none;
+    h.resume();
+    // The step may have launched routines and grown records_: look the record up again.
+    Record& r = records_[slot];
+    r.in_step = false;
+    if (h.promise().error) {
+        try {
+            std::rethrow_exception(h.promise().error);
+        } catch (const std::exception& e) {
+            if (log_) log_->error(std::string("routine ended by an error: ") + e.what());
+        } catch (...) {
+            if (log_) log_->error("routine ended by an unknown error");
+        }
+        finish(slot);
+        return;
+    }
+    if (h.done() || r.stop_requested) finish(slot);
+}
+
+void Scheduler::suspend(uint32_t slot, WaitKind kind, double amount) {
+    Record& r = records_[slot];
+    r.kind = kind;
+    r.wait_seq = ++seq_;
+    Waiter w{r.wait_seq, slot, 0};
+    switch (kind) {
+        case WaitKind::game_seconds:
+            w.due = game_time_ + amount;
+            game_timers_.push_back(w);
+            std::push_heap(game_timers_.begin(), game_timers_.end(), DueLater{});
+            break;
+        case WaitKind::real_seconds:
+            w.due = real_time_ + amount;
+            real_timers_.push_back(w);
+            std::push_heap(real_timers_.begin(), real_timers_.end(), DueLater{});
+            break;
+        case WaitKind::next_frame: frame_waiters_.push_back(w); break;
+        case WaitKind::end_of_frame: end_waiters_.push_back(w); break;
+        case WaitKind::physics_step: physics_waiters_.push_back(w); break;
+        case WaitKind::none: break;
+    }
+}
+
+bool Scheduler::still_waiting(const Waiter& w, WaitKind kind) const {
+    const Record& r = records_[w.slot];
+    return r.live && !r.in_step && r.kind == kind && r.wait_seq == w.seq;
+}
+
+void Scheduler::pop_due(std::vector<Waiter>& heap, double now, WaitKind kind, std::vector<Waiter>& out) {
+    while (!heap.empty() && heap.front().due <= now + kDueSlack) {
+        std::pop_heap(heap.begin(), heap.end(), DueLater{});
+        Waiter w = heap.back();
+        heap.pop_back();
+        if (still_waiting(w, kind)) out.push_back(w);
+    }
+}
+
+void Scheduler::resume_sorted(std::vector<Waiter>& due) {
+    std::sort(due.begin(), due.end(), [](const Waiter& a, const Waiter& b) { return a.seq < b.seq; });
+    for (const Waiter& w : due) {
+        // An earlier routine of this phase may have stopped this one.
+        const Record& r = records_[w.slot];
+        if (r.live && r.wait_seq == w.seq && !r.in_step) step(w.slot);
+    }
+}
+
+void Scheduler::resume_frame_waits(double game_time, double real_time) {
+    set_clocks(game_time, real_time);
+    std::vector<Waiter> due;
+    due.swap(scratch_);
+    due.clear();
+    for (const Waiter& w : frame_waiters_)
+        if (still_waiting(w, WaitKind::next_frame)) due.push_back(w);
+    frame_waiters_.clear();
+    pop_due(game_timers_, game_time, WaitKind::game_seconds, due);
+    pop_due(real_timers_, real_time, WaitKind::real_seconds, due);
+    resume_sorted(due);
+    due.swap(scratch_);
+}
+
+void Scheduler::resume_list(std::vector<Waiter>& list, WaitKind kind) {
+    std::vector<Waiter> due;
+    due.swap(list);  // waits begun while resuming belong to the next round
+    std::erase_if(due, [&](const Waiter& w) { return !still_waiting(w, kind); });
+    resume_sorted(due);
+}
+
+void Scheduler::resume_end_of_frame() { resume_list(end_waiters_, WaitKind::end_of_frame); }
+void Scheduler::resume_physics_step() { resume_list(physics_waiters_, WaitKind::physics_step); }
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/routine.hpp"
+
+namespace engine {
+
+class Component;
+class Log;
+
+// Runs every timed routine of the world. Routines whose waits end in the same phase of a frame
+// resume in the order they began waiting.
+class Scheduler {
+public:
+    explicit Scheduler(Log* log = nullptr) : log_(log) {}
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // Takes the routine and runs its first step at once. The owner's routines end with it.
+    RoutineHandle launch(Routine routine, Component* owner);
+    // Ends a routine. One that is running right now finishes its current step and never resumes.
+    void stop(RoutineHandle h);
+    void stop_all_of(const Component* owner);
+    bool running(RoutineHandle h) const;
+    // True while a step of this routine is executing (for tests and assertions).
+    bool in_step(RoutineHandle h) const;
+
+    // Phases of the frame. The clocks are the game and real time of the frame being run.
+    void resume_frame_waits(double game_time, double real_time);
+    void resume_end_of_frame();
+    void resume_physics_step();
+
+    void set_clocks(double game_time, double real_time) {
+        game_time_ = game_time;
+        real_time_ = real_time;
+    }
+    size_t live_count() const { return live_; }
+
+    // Called by Wait::await_suspend.
+    void suspend(uint32_t slot, WaitKind kind, double amount);
+
+private:
+    struct Record {
+        Routine::handle_type handle;
+        Component* owner = nullptr;
+        uint32_t generation = 1;
+        bool live = false;
+        bool in_step = false;
+        bool stop_requested = false;
+        WaitKind kind = WaitKind::none;
+        uint64_t wait_seq = 0;
+    };
+    struct Waiter {
+        uint64_t seq;
+        uint32_t slot;
+        double due;
+    };
+    struct DueLater {
+        bool operator()(const Waiter& a, const Waiter& b) const {
+            return a.due > b.due || (a.due == b.due && a.seq > b.seq);
+        }
+    };
+
+    void step(uint32_t slot);
+    void finish(uint32_t slot);
+    bool still_waiting(const Waiter& w, WaitKind kind) const;
+    void pop_due(std::vector<Waiter>& heap, double now, WaitKind kind, std::vector<Waiter>& out);
+    void resume_list(std::vector<Waiter>& list, WaitKind kind);
+    void resume_sorted(std::vector<Waiter>& due);
+
+    Log* log_;
+    std::vector<Record> records_;
+    std::vector<uint32_t> free_;
+    std::vector<Waiter> game_timers_, real_timers_;  // heaps by due time
+    std::vector<Waiter> frame_waiters_, end_waiters_, physics_waiters_;
+    std::vector<Waiter> scratch_;
+    uint64_t seq_ = 0;
+    size_t live_ = 0;
+    double game_time_ = 0, real_time_ = 0;
+};
+
+}  // namespace engine

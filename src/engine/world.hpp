@@ -1,0 +1,147 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/device.hpp"
+#include "engine/events.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "engine/object_template.hpp"
+#include "engine/random.hpp"
+#include "engine/scene_manager.hpp"
+#include "engine/scheduler.hpp"
+#include "engine/time.hpp"
+
+namespace engine {
+
+class SceneObject;
+class Component;
+class SettingsStore;
+class Resources;
+class Physics;
+class Navigation;
+class AudioBackend;
+class AdService;
+class Camera;
+
+// Everything a running game has: the object tree, the clocks, the routines and the services.
+// One frame runs in a fixed order (see frame()).
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Services.
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Events& events() { return events_; }
+    Device& device() { return device_; }
+    Input& input() { return input_; }
+    SceneManager& scenes() { return scenes_; }
+    Physics& physics() { return *physics_; }
+    Navigation& navigation() { return *navigation_; }
+    SettingsStore& settings();
+    void set_settings(std::unique_ptr<SettingsStore> store);
+    Resources& resources();
+    void set_resources(std::unique_ptr<Resources> resources);
+    AudioBackend& audio();
+    void set_audio(std::unique_ptr<AudioBackend> audio);
+    AdService& ads();
+    void set_ads(std::unique_ptr<AdService> ads);
+
+    void set_time_scale(double scale);
+    double time_scale() const { return time_.time_scale; }
+
+    // Objects.
+    SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+    SceneObject& instantiate(const ObjectTemplate& t, SceneObject* parent = nullptr);
+    // Removes the object and its descendants at the end of the frame.
+    void destroy(SceneObject& obj);
+    // Keeps a root object alive across scene switches.
+    void keep_alive(SceneObject& obj);
+    bool is_kept_alive(const SceneObject& obj) const;
+    // The first shown object with this name, or a shown object at this path ("a/b/c").
+    SceneObject* find(std::string_view name_or_path) const;
+    // Every shown object with this name.
+    std::vector<SceneObject*> find_all(std::string_view name) const;
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+
+    // Builds objects with their components created together once the build ends, so that
+    // on_create sees the whole tree.
+    void begin_build() { ++build_depth_; }
+    void end_build();
+
+    // The camera that shows the world (the last one registered as main).
+    Camera* main_camera() const { return main_camera_; }
+    void set_main_camera(Camera* camera) { main_camera_ = camera; }
+
+    // Runs one frame of `real_delta` seconds of real time:
+    // (1) input, (2) first-frame hooks, (3) physics steps, (4) frame hooks and frame/second waits,
+    // (5) late-frame hooks, (6) drawing, (7) end-of-frame waits, (8) navigation refreshes, removals,
+    // scene switches.
+    void frame(double real_delta);
+    void set_draw(std::function<void()> draw) { draw_ = std::move(draw); }
+    // Called after every scene switch with the new scene's name.
+    void set_scene_listener(std::function<void(const std::string&)> f) { scene_listener_ = std::move(f); }
+    // Switches at once (used at start-up before the first frame).
+    void switch_scene_now(const std::string& name);
+
+    // Component registry (engine internal).
+    void register_component(Component* c);
+    void unregister_component(Component* c);
+    void object_shown(SceneObject& obj);
+    uint64_t next_object_id() { return ++object_ids_; }
+    std::unique_ptr<SceneObject> take_root(SceneObject* obj);
+    void adopt_root(std::unique_ptr<SceneObject> obj);
+    size_t component_count() const { return live_components_; }
+
+private:
+    void create_pending(SceneObject& obj);
+    void run_first_frames();
+    void run_physics();
+    template <class F>
+    void each_started(F&& f);
+    void flush_destroys();
+    void apply_scene_switch();
+    void compact_registry();
+
+    Time time_;
+    Log log_;
+    Scheduler scheduler_{&log_};
+    Random random_;
+    Events events_;
+    Device device_;
+    Input input_;
+    SceneManager scenes_;
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Navigation> navigation_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<Resources> resources_;
+    std::unique_ptr<AudioBackend> audio_;
+    std::unique_ptr<AdService> ads_;
+
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+    std::vector<uint64_t> kept_alive_;
+    std::vector<SceneObject*> destroy_queue_;
+    std::vector<Component*> registry_;
+    std::vector<Component*> pending_start_;
+    size_t live_components_ = 0;
+    size_t registry_holes_ = 0;
+    int build_depth_ = 0;
+    std::vector<SceneObject*> built_roots_;
+    Camera* main_camera_ = nullptr;
+    std::function<void()> draw_;
+    std::function<void(const std::string&)> scene_listener_;
+    uint64_t object_ids_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,1 @@
+// The SDL2 presentation; filled in by the window run.

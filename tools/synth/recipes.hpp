@@ -1,0 +1,38 @@
+#pragma once
+#include "track.hpp"
+
+namespace synth {
+
+// One recipe per clip. Each returns the raw mix; clips.cpp trims, fades and normalises it.
+
+// Main effects.
+Track make_game_clear();
+Track make_game_over();
+Track make_ad_money();
+Track make_ad_revive();
+Track make_ad_addtime();
+Track make_cut_tree();
+Track make_trap();
+Track make_tower();
+Track make_house();
+Track make_house_tax();
+
+// Houses crying, level 1 to 4.
+Track make_chick();
+Track make_chicken();
+Track make_duck();
+Track make_rabbit();
+
+// Wolves.
+Track make_wolf_growl();
+Track make_wolf_bite();
+Track make_wolf_alarm();
+Track make_wolf_yelp();
+Track make_wolf_howl();
+
+// Loops: each returns exactly one period, its tail already folded onto its start.
+Track make_bgm();
+Track make_loading();
+Track make_step();
+
+}  // namespace synth

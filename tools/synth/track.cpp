@@ -1,0 +1,81 @@
+#include "track.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace synth {
+
+Track::Track(double seconds) : samples_(index(seconds), 0.0) {}
+
+std::size_t Track::index(double seconds) {
+    return seconds <= 0.0 ? 0 : static_cast<std::size_t>(std::llround(seconds * rate));
+}
+
+void Track::add(std::size_t i, double value) {
+    if (i >= samples_.size()) samples_.resize(i + 1 + rate / 4, 0.0);
+    samples_[i] += value;
+}
+
+void Track::set(std::size_t i, double value) {
+    if (i >= samples_.size()) samples_.resize(i + 1, 0.0);
+    samples_[i] = value;
+}
+
+void Track::mix(const Track& other, double at_seconds, double gain) {
+    const std::size_t start = index(at_seconds);
+    if (start + other.size() > samples_.size()) samples_.resize(start + other.size(), 0.0);
+    for (std::size_t i = 0; i < other.size(); ++i) samples_[start + i] += gain * other.samples_[i];
+}
+
+void Track::resize(double seconds) { samples_.resize(index(seconds), 0.0); }
+
+void Track::scale(double gain) {
+    for (double& s : samples_) s *= gain;
+}
+
+double Track::peak() const {
+    double p = 0.0;
+    for (double s : samples_) p = std::max(p, std::fabs(s));
+    return p;
+}
+
+void Track::normalise(double target_peak) {
+    const double p = peak();
+    if (p > 0.0) scale(target_peak / p);
+}
+
+void Track::remove_dc() {
+    if (samples_.empty()) return;
+    const double mean = std::accumulate(samples_.begin(), samples_.end(), 0.0) / samples_.size();
+    for (double& s : samples_) s -= mean;
+}
+
+void Track::fade_in(double seconds) {
+    const std::size_t n = std::min(index(seconds), samples_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = static_cast<double>(i) / n;
+        samples_[i] *= 0.5 - 0.5 * std::cos(std::numbers::pi * u);
+    }
+}
+
+void Track::fade_out(double seconds) {
+    const std::size_t n = std::min(index(seconds), samples_.size());
+    const std::size_t first = samples_.size() - n;
+    for (std::size_t i = 0; i < n; ++i) {
+        // Reaches exactly zero on the last sample.
+        const double u = static_cast<double>(i + 1) / n;
+        samples_[first + i] *= 0.5 + 0.5 * std::cos(std::numbers::pi * u);
+    }
+}
+
+void Track::fold_loop(std::size_t loop_samples) {
+    if (loop_samples == 0) return;
+    samples_.resize(std::max(samples_.size(), loop_samples), 0.0);
+    for (std::size_t i = loop_samples; i < samples_.size(); ++i)
+        samples_[i % loop_samples] += samples_[i];
+    samples_.resize(loop_samples);
+}
+
+}  // namespace synth
