@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/console.hpp"
 #include "engine/device.hpp"
 #include "engine/events.hpp"
 #include "engine/input.hpp"
@@ -46,6 +47,7 @@ public:
     Events& events() { return events_; }
     Device& device() { return device_; }
     Input& input() { return input_; }
+    Console& console() { return console_; }
     SceneManager& scenes() { return scenes_; }
     Physics& physics() { return *physics_; }
     Navigation& navigation() { return *navigation_; }
@@ -121,6 +123,7 @@ private:
     Events events_;
     Device device_;
     Input input_;
+    Console console_;
     SceneManager scenes_;
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Navigation> navigation_;

@@ -4,6 +4,7 @@
 
 #include "envelope.hpp"
 #include "instruments.hpp"
+#include "oscillator.hpp"
 #include "recipes.hpp"
 #include "reverb.hpp"
 #include "rng.hpp"

@@ -72,8 +72,9 @@ std::vector<std::string> judge(const Clip& clip, const WavInfo& wav, std::string
         // The jump from the last sample back to the first must look like any other step of the clip.
         const double typical = std::sqrt(step_energy / (s.size() - 1));
         const double seam = std::fabs(static_cast<double>(s.front()) - s.back());
-        if (seam > 6.0 * typical + 2.0) faults.push_back(format("loop seam jumps by %.0f (typical step %.0f)%.0s",
-                                                                seam, typical, 0.0));
+        if (seam > 6.0 * typical + 2.0)
+            faults.push_back(format("loop seam jumps by %.0f (typical step %.0f, limit %.0f)", seam, typical,
+                                    6.0 * typical + 2.0));
     }
     return faults;
 }

@@ -94,7 +94,7 @@ Track make_ad_money() {
 }
 
 Track make_ad_revive() {
-    const double length = 2.1;
+    const double length = 2.5;
     Track out(length);
     Rng rng(0x5EE1);
     // Pentatonic bells climbing two octaves, ever faster, over a rising whoosh.
@@ -114,7 +114,7 @@ Track make_ad_revive() {
 }
 
 Track make_ad_addtime() {
-    const double length = 2.0;
+    const double length = 2.4;
     Track out(length);
     Rng rng(0x71C7);
     // Tick, tock, tick, tock... ding!
@@ -127,8 +127,8 @@ Track make_ad_addtime() {
     }
     const double ding = 0.66;
     const double f = midi_hz(88);
-    mode(out, ding, f, 0.8, 1.0, 0.001);
-    mode(out, ding, f * 1.003, 0.35, 0.9, 0.001);  // slow beating, like a real bell
+    mode(out, ding, f, 0.8, 0.7, 0.001);
+    mode(out, ding, f * 1.003, 0.35, 0.65, 0.001);  // slow beating, like a real bell
     mode(out, ding, f * 2.0, 0.25, 0.5, 0.001);
     mode(out, ding, f * 2.76, 0.2, 0.25, 0.001);
     mode(out, ding, f * 5.4, 0.08, 0.1, 0.001);
@@ -238,7 +238,7 @@ Track make_house() {
 }
 
 Track make_house_tax() {
-    const double length = 0.6;
+    const double length = 0.9;
     Track out(length);
     Rng rng(0x7A8);
     // One coin dropped into the purse, bouncing once.

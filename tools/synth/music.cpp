@@ -95,11 +95,12 @@ void bgm_band(Track& tune, Track& drums) {
                 pluck(tune, at(b) + 0.011 * k, midi_hz(ch.triad[k]), level, 0.34, 0.8, 0.55, pluck_seed++);
         }
 
-        kick(drums, at(0), 0.55);
-        kick(drums, at(2), 0.45);
-        if (bar % 2 == 1) kick(drums, at(2.5), 0.25);
-        snare(drums, at(1), 0.22, rng);
-        snare(drums, at(3), 0.22, rng);
+        // Light drums: the tune carries the loop, the kick only marks the beat.
+        kick(drums, at(0), 0.36);
+        kick(drums, at(2), 0.3);
+        if (bar % 2 == 1) kick(drums, at(2.5), 0.16);
+        snare(drums, at(1), 0.18, rng);
+        snare(drums, at(3), 0.18, rng);
         for (int e = 0; e < 8; ++e) hat(drums, at(e * 0.5), e % 2 == 1 ? 0.1 : 0.05, rng);
         if (bar >= 8)
             for (int s = 0; s < 16; ++s) shaker(drums, at(s * 0.25), s % 4 == 2 ? 0.05 : 0.03, rng);

@@ -1,0 +1,52 @@
+#include "app/GameSetup.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+
+#include "app/Options.hpp"
+#include "engine/asset_error.hpp"
+#include "engine/resources.hpp"
+#include "engine/settings_store.hpp"
+#include "engine/world.hpp"
+#include "scenes/Scenes.hpp"
+
+namespace app {
+namespace {
+
+void open_settings(engine::World& world, const Options& o) {
+    std::string path = o.settings ? *o.settings : engine::SettingsStore::default_path();
+    world.set_settings(engine::SettingsStore::open(path, &world.log()));
+    for (auto& s : o.overrides) {
+        if (s.is_int) world.settings().set_int(s.key, s.int_value);
+        else world.settings().set_text(s.key, s.value);
+    }
+}
+
+unsigned long long pick_seed(const Options& o) {
+    if (o.seed) return *o.seed;
+    // A headless run repeats itself unless told otherwise; a played game differs every time.
+    if (o.headless || o.demo) return 1;
+    return static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
+std::string executable_path(const char* argv0) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, static_cast<size_t>(n));
+    return argv0 ? argv0 : "";
+}
+
+void setup_world(engine::World& world, const Options& o, const std::string& executable) {
+    world.random().reseed(pick_seed(o));
+    world.set_resources(std::make_unique<engine::Resources>(engine::Resources::default_roots(executable)));
+    open_settings(world, o);
+    scenes::register_all(world);
+    if (!world.scenes().has("Boot")) throw engine::AssetError("no \"Boot\" scene is registered");
+    world.switch_scene_now("Boot");
+}
+
+}  // namespace app

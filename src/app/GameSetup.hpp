@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace app {
+
+struct Options;
+
+// Fills a fresh world with what a run needs (seed, settings store with the --set values, resources,
+// the scenes) and starts the first scene. Asset errors leave as exceptions, caught by the program.
+void setup_world(engine::World& world, const Options& options, const std::string& executable);
+
+// The path of the running program, for finding installed assets next to it.
+std::string executable_path(const char* argv0);
+
+}  // namespace app

@@ -1,0 +1,42 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace app {
+
+struct Options;
+class ScriptDriver;
+
+// Saves a picture of the world's canvas; false with a reason when it cannot.
+using ScreenshotFn = std::function<bool(engine::World&, const std::string& path, std::string& error)>;
+
+// Runs the world without a window at a fixed 60 frames per second of simulated real time, feeding
+// the script, taking the screenshot and stopping as the options say.
+class HeadlessRunner {
+public:
+    static constexpr double frame_time = 1.0 / 60.0;
+    static constexpr double default_seconds = 600;
+
+    HeadlessRunner(engine::World& world, const Options& options, ScriptDriver* script, ScreenshotFn screenshot);
+    // Runs to the end; returns false when the screenshot could not be saved.
+    bool run();
+    const std::string& error() const { return error_; }
+
+private:
+    double end_time() const;
+    bool should_stop(double t) const;
+    bool take_screenshot();
+
+    engine::World& world_;
+    const Options& options_;
+    ScriptDriver* script_;
+    ScreenshotFn screenshot_;
+    std::string error_;
+};
+
+}  // namespace app

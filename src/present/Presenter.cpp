@@ -1,1 +1,0 @@
-// The SDL2 presentation; filled in by the window run.
