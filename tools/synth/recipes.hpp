@@ -3,7 +3,7 @@
 
 namespace synth {
 
-// One recipe per clip. Each returns the raw mix; clips.cpp trims, fades and normalises it.
+// One recipe per clip. Each returns the raw mix; clips.cpp removes its DC, fades and normalises it.
 
 // Main effects.
 Track make_game_clear();
