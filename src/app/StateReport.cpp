@@ -18,7 +18,11 @@ nlohmann::json settings_of(engine::World& world) {
 }
 
 void collect_widgets(const engine::SceneObject& obj, nlohmann::json& out) {
-    if (obj.get_component<engine::Widget>()) out.push_back({{"path", obj.path()}, {"visible", obj.active()}});
+    if (auto* w = obj.get_component<engine::Widget>()) {
+        // The rectangle in canvas pixels (origin bottom left) lets tools aim at a widget.
+        engine::rect r = w->screen_rect();
+        out.push_back({{"path", obj.path()}, {"visible", obj.active()}, {"rect", {r.x, r.y, r.w, r.h}}});
+    }
     for (auto& ch : obj.children()) collect_widgets(*ch, out);
 }
 

@@ -2,16 +2,55 @@
 
 #include <cstdio>
 
+#include "app/GameSetup.hpp"
 #include "app/Options.hpp"
+#include "app/RunSession.hpp"
+#include "present/MixerAudio.hpp"
+#include "present/Screenshot.hpp"
+#include "present/WindowRun.hpp"
+#include "services/LocalAdService.hpp"
 
 namespace app {
+namespace {
 
-// The window run arrives with the presentation layer.
-int run_window(const Options&, const std::string&) {
-    std::fprintf(stderr, "barnguard: the window run is not built yet; use --headless\n");
-    return 1;
+// A window that loses the focus pauses the game the way the player would: the settings page.
+void pause_game(engine::World& world) {
+    if (world.console().has("pause")) {
+        world.console().run("pause");
+        return;
+    }
+    world.input().push_key("escape", true);
+    world.input().push_key("escape", false);
 }
 
-ScreenshotFn screenshot_function() { return {}; }
+}  // namespace
+
+int run_window(const Options& o, const std::string& exe) {
+    RunSession session(o);
+    engine::World& world = session.world();
+    world.set_audio(std::make_unique<present::MixerAudio>(world.log()));
+    world.set_ads(std::make_unique<LocalAdService>(world));
+    setup_world(world, o, exe);
+
+    present::WindowOptions w;
+    w.fullscreen = o.fullscreen;
+    // The window plays a script too, and ends after --seconds when asked (the window test does both).
+    auto* script = session.script();
+    const double seconds = o.seconds.value_or(-1);
+    w.before_frame = [script, seconds, &world](double t) {
+        if (script) script->before_frame(t);
+        if (seconds >= 0 && t >= seconds) world.device().quit();
+    };
+    w.on_focus_lost = [&world] { pause_game(world); };
+    if (o.screenshot) {
+        w.screenshot_path = *o.screenshot;
+        w.screenshot_at = o.screenshot_at.value_or(0);
+    }
+    int status = present::run_window(world, w);
+    int finished = session.finish();
+    return status != 0 ? status : finished;
+}
+
+ScreenshotFn screenshot_function() { return present::save_screenshot; }
 
 }  // namespace app

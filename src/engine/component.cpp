@@ -19,9 +19,12 @@ World& Component::world() const { return object_->world(); }
 RoutineHandle Component::launch(Routine routine) {
     if (!object_ || !object_->active()) return {};
     auto& sched = world().scheduler();
-    // Forget handles of routines that have ended, so the list stays short.
-    if (routines_.size() >= 8)
+    // Forget handles of routines that have ended, so the list stays short; doubling the limit
+    // keeps a component with many live routines from sweeping its list at every launch.
+    if (routines_.size() >= prune_at_) {
         std::erase_if(routines_, [&](RoutineHandle h) { return !sched.running(h); });
+        prune_at_ = std::max<size_t>(8, routines_.size() * 2);
+    }
     RoutineHandle h = sched.launch(std::move(routine), this);
     if (sched.running(h)) routines_.push_back(h);
     return h;

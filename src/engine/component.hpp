@@ -54,6 +54,7 @@ private:
     friend class World;
     SceneObject* object_ = nullptr;
     std::vector<RoutineHandle> routines_;
+    size_t prune_at_ = 8;  // forget ended routines once the list grows this long
     uint32_t registry_index_ = 0;
     bool created_ = false;
     bool started_ = false;

@@ -17,21 +17,20 @@ struct CanvasRef {
 
 void collect_canvases(SceneObject* obj, std::vector<CanvasRef>& out) {
     if (!obj->active()) return;
-    if (auto* c = obj->get_component<Canvas>()) {
-        out.push_back({c->sort_order, out.size(), obj});
-        return;
-    }
+    if (auto* c = obj->get_component<Canvas>()) out.push_back({c->sort_order, out.size(), obj});
     for (auto& ch : obj->children()) collect_canvases(ch.get(), out);
 }
 
-// Depth first in drawing order: a later sibling is drawn, and hit, over an earlier one.
-void hit_below(SceneObject* obj, vec2 p, Widget*& best) {
+// Depth first in drawing order: a later sibling is drawn, and hit, over an earlier one. Nested
+// canvases are left to their own turn.
+void hit_below(SceneObject* obj, vec2 p, Widget*& best, bool canvas_root) {
     if (!obj->active()) return;
+    if (!canvas_root && obj->get_component<Canvas>()) return;
     for (auto& c : obj->components()) {
         auto* w = dynamic_cast<Widget*>(c.get());
         if (w && w->catches_pointer && w->screen_rect().contains(p)) best = w;
     }
-    for (auto& ch : obj->children()) hit_below(ch.get(), p, best);
+    for (auto& ch : obj->children()) hit_below(ch.get(), p, best, false);
 }
 
 }  // namespace
@@ -42,8 +41,15 @@ Widget* Input::hit(const std::vector<SceneObject*>& roots, vec2 position) {
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const CanvasRef& a, const CanvasRef& b) { return a.order < b.order; });
     Widget* best = nullptr;
-    for (auto& c : canvases) hit_below(c.root, position, best);
+    for (auto& c : canvases) hit_below(c.root, position, best, true);
     return best;
+}
+
+Widget* Input::hit(const std::vector<std::unique_ptr<SceneObject>>& roots, vec2 position) {
+    std::vector<SceneObject*> plain;
+    plain.reserve(roots.size());
+    for (auto& r : roots) plain.push_back(r.get());
+    return hit(plain, position);
 }
 
 Widget* Input::captured(int pointer) const {
@@ -56,7 +62,7 @@ void Input::forget(const Widget* w) {
         it = it->second == w ? capture_.erase(it) : std::next(it);
 }
 
-void Input::dispatch(const std::vector<SceneObject*>& roots) {
+void Input::dispatch(const std::vector<std::unique_ptr<SceneObject>>& roots) {
     pressed_.clear();
     for (auto& k : queued_keys_) {
         if (k.down) {
@@ -72,9 +78,14 @@ void Input::dispatch(const std::vector<SceneObject*>& roots) {
     for (auto& e : events) route(roots, e);
 }
 
-void Input::route(const std::vector<SceneObject*>& roots, const PointerEvent& e) {
+void Input::route(const std::vector<std::unique_ptr<SceneObject>>& roots, const PointerEvent& e) {
     switch (e.phase) {
         case PointerPhase::down: {
+            // A press whose release was lost lets go of its widget first, outside, so nothing clicks.
+            if (Widget* old = captured(e.id)) {
+                capture_.erase(e.id);
+                old->pointer_up(e.position, false);
+            }
             Widget* w = hit(roots, e.position);
             if (!w) return;
             capture_[e.id] = w;

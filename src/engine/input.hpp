@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,18 +40,22 @@ public:
     Widget* captured(int pointer) const;
     void forget(const Widget* w);
 
-    // Phase 1 of the frame: applies keys and routes pointers through the object tree.
-    void dispatch(const std::vector<SceneObject*>& roots);
+    // Phase 1 of the frame: applies keys and routes pointers through the object tree. The tree is
+    // read afresh for every pointer event, since a handler may change it.
+    void dispatch(const std::vector<std::unique_ptr<SceneObject>>& roots);
 
-    // The top-most shown widget that catches pointers at this canvas point.
+    // The top-most shown widget that catches pointers at this canvas point: canvases by sort order
+    // (equal orders in tree order), inside a canvas a child over its parent and a later sibling over
+    // an earlier one. A canvas nested in another is sorted on its own.
     static Widget* hit(const std::vector<SceneObject*>& roots, vec2 position);
+    static Widget* hit(const std::vector<std::unique_ptr<SceneObject>>& roots, vec2 position);
 
 private:
     struct Key {
         std::string name;
         bool down;
     };
-    void route(const std::vector<SceneObject*>& roots, const PointerEvent& e);
+    void route(const std::vector<std::unique_ptr<SceneObject>>& roots, const PointerEvent& e);
 
     std::vector<PointerEvent> queued_pointers_;
     std::vector<Key> queued_keys_;

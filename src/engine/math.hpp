@@ -61,7 +61,8 @@ struct color {
     static constexpr color black() { return {0, 0, 0, 1}; }
 };
 
-// A rectangle in the 1280 x 720 canvas: x, y of the top-left corner, y growing downwards.
+// A rectangle: x, y of the corner with the smallest coordinates (the bottom left in the canvas,
+// whose y grows upwards), then width and height.
 struct rect {
     float x = 0, y = 0, w = 0, h = 0;
     constexpr bool contains(vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }

@@ -1,10 +1,87 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/math.hpp"
 
 namespace engine {
 
 class World;
+class PathAgent;
 
-// The walkability grid over the map, and the path agents that move on it.
+// An axis-aligned box: centre and half extents, in world units.
+struct Bounds {
+    vec3 center;
+    vec3 extents;
+    vec3 min() const { return center - extents; }
+    vec3 max() const { return center + extents; }
+};
+
+// Where the walkability grid lies and what blocks it.
+struct NavGridSettings {
+    vec2 origin;             // lower-left corner of cell (0, 0)
+    int width = 0;           // in cells
+    int height = 0;
+    float cell_size = 1;
+    uint32_t obstacle_mask = 0;   // layers whose shapes block cells
+    bool triggers_block = false;  // trigger areas are walked through, unless told otherwise
+    // A shape blocks a cell when it reaches into the cell shrunk by this fraction of a cell on
+    // every side, so that a tile's box does not block its neighbours.
+    float probe_margin = 0.05f;
+};
+
+// A grid of walkable and blocked cells with an A* search over it: 8 directions, straight steps
+// cost 10 and diagonal ones 14, and a diagonal step needs both cells beside it free (no cutting
+// a corner). The open list is a binary heap.
+class NavGrid {
+public:
+    static constexpr int straight_cost = 10;
+    static constexpr int diagonal_cost = 14;
+
+    struct PathResult {
+        std::vector<vec3i> cells;  // start first, goal (or the closest cell reached) last
+        int cost = 0;
+        bool reached = false;      // false when the cells end at the closest reachable cell
+    };
+
+    NavGrid() = default;
+    explicit NavGrid(const NavGridSettings& s);
+
+    const NavGridSettings& settings() const { return settings_; }
+    int width() const { return settings_.width; }
+    int height() const { return settings_.height; }
+    bool contains(vec3i c) const { return c.x >= 0 && c.y >= 0 && c.x < width() && c.y < height(); }
+    bool walkable(vec3i c) const { return contains(c) && !blocked_[index(c)]; }
+    void set_walkable(vec3i c, bool on);
+
+    vec3i cell_of(vec2 world) const;   // may lie outside the grid
+    vec3i clamp(vec3i c) const;
+    vec2 center_of(vec3i c) const;
+    vec2 cell_min(vec3i c) const;
+
+    // The cheapest path from start to goal. The start cell is left even when it is blocked; a
+    // blocked goal is never entered. With allow_partial, an unreachable goal gives the path to the
+    // reachable cell nearest to it; otherwise no cells.
+    PathResult find_path(vec3i start, vec3i goal, bool allow_partial = false) const;
+    // The walkable cell nearest to c within max_radius cells (c itself when walkable); c when none.
+    vec3i nearest_walkable(vec3i c, int max_radius) const;
+    // True when a body of this radius can go straight from a to b over walkable cells only.
+    bool line_walkable(vec2 a, vec2 b, float radius) const;
+
+private:
+    int index(vec3i c) const { return c.y * width() + c.x; }
+    int heuristic(int a, int b) const;
+
+    NavGridSettings settings_;
+    std::vector<uint8_t> blocked_;
+    // Search scratch, stamped per search so nothing needs clearing between searches.
+    mutable std::vector<int> g_, parent_;
+    mutable std::vector<uint32_t> seen_, closed_;
+    mutable uint32_t stamp_ = 0;
+};
+
+// The navigation graph of the world (a grid over the map whose cells are blocked by the physics
+// shapes on obstacle layers) and the path agents that walk on it.
 class Navigation {
 public:
     explicit Navigation(World& world);
@@ -12,13 +89,39 @@ public:
     Navigation(const Navigation&) = delete;
     Navigation& operator=(const Navigation&) = delete;
 
-    // Moves every path agent by one physics step.
-    void step_agents(double dt);
-    // Applies the refreshes queued during the frame (end of frame).
+    // Lays the grid; every cell is scanned at the end of the frame, or at the first path request.
+    void configure(const NavGridSettings& settings);
+    bool configured() const { return grid_.width() > 0 && grid_.height() > 0; }
+    const NavGrid& grid() const { return grid_; }
+
+    // Re-evaluates the cells that the box touches from the shapes there at the end of the frame.
+    // Requests queue up; the shapes are read when the refresh is applied.
+    void refresh(const Bounds& box);
+    void refresh_all();
+    size_t pending_refreshes() const { return pending_.size() + (full_scan_pending_ ? 1 : 0); }
+    // Applies the queued refreshes (end of frame).
     void apply_refreshes();
 
+    // World points from `from` to `to`: cell centres, the last being `to` itself when its cell is
+    // reached. A start on a blocked cell leaves from the nearest free one; an unreachable target
+    // gives the way to the closest cell that can be reached. Without a grid: straight to `to`.
+    std::vector<vec2> find_path(vec2 from, vec2 to);
+
+    // Moves every shown path agent by one physics step.
+    void step_agents(double dt);
+
+    void add_agent(PathAgent& agent);
+    void remove_agent(PathAgent& agent);
+
 private:
+    void scan_cells(int x0, int y0, int x1, int y1);
+    void ensure_scanned();
+
     World& world_;
+    NavGrid grid_;
+    std::vector<Bounds> pending_;
+    bool full_scan_pending_ = false;
+    std::vector<PathAgent*> agents_;
 };
 
 }  // namespace engine

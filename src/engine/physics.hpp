@@ -1,10 +1,51 @@
 #pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/layers.hpp"
+#include "engine/math.hpp"
 
 namespace engine {
 
 class World;
+class SceneObject;
+class Collider;
+class RigidBody;
+class TileMapCollider;
 
-// 2D physics of the world's bodies and shapes.
+// The nearest shape that a ray meets.
+struct RaycastHit {
+    bool hit = false;
+    vec2 point;
+    vec2 normal;
+    float distance = 0;
+    SceneObject* object = nullptr;
+    Collider* collider = nullptr;
+    explicit operator bool() const { return hit; }
+};
+
+// 2D physics of the world's bodies and shapes, on Box2D. One world unit is one tile and one Box2D
+// metre: the actors are 0.3 to 3 units across, which is where Box2D is at its best, so no scaling.
+//
+// Each object with colliders or a RigidBody has one body; colliders without a RigidBody on their
+// object make a static body. Before a step, bodies follow their objects (shown/hidden, moved by
+// code, shapes edited); after it, objects follow their dynamic and kinematic bodies.
+//
+// Contacts are worked out after each step by comparing the touching pairs of shapes with those of
+// the step before, so the reports never come from inside Box2D. A pair is two colliders (a tile
+// map's cells count as one collider), solid when neither is a trigger, an area otherwise. Box2D
+// makes contacts only where a dynamic body takes part: a kinematic or static body meets dynamic
+// ones only. Each side's contact points lie just inside the other shape (0.02 units past its
+// surface), so the cell of a point touching a tile map is the tile's own cell.
+//
+// Switching a collider between solid and area while it overlaps ends the old kind of contact and
+// begins the new one at the next step, end first: a solid contact ends and an area enter follows,
+// or an area exit and then a solid begin with its points. Hiding an object disables its body: its
+// contacts end (reported to the objects still shown); showing it brings the body back. Removing a
+// collider reports nothing about its contacts: no report may name an object that is gone.
 class Physics {
 public:
     explicit Physics(World& world);
@@ -12,12 +53,40 @@ public:
     Physics(const Physics&) = delete;
     Physics& operator=(const Physics&) = delete;
 
-    // One fixed step: positions set by code go to the bodies, the world steps, contacts are queued.
+    // One fixed step: objects to bodies, the Box2D step, bodies to objects, contacts queued.
     void step(double dt);
     // Hands the queued contact reports to the components, outside any physics callback.
     void dispatch_contacts();
+    // Brings every body in line with its object now (done before each step; a navigation scan
+    // calls it so that it sees objects where the game put them this frame).
+    void sync();
+
+    // Layers and the collision matrix.
+    const LayerTable& layers() const;
+    void set_layers(const LayerTable& table);
+    uint32_t mask(std::initializer_list<std::string_view> layer_names) const { return layers().mask(layer_names); }
+
+    // Queries see shapes as of the last step, except tile map shapes, which follow the map at once.
+    // A ray that starts inside a shape hits it at distance 0. Triggers count unless told otherwise.
+    RaycastHit raycast(vec2 origin, vec2 direction, float max_distance, uint32_t layer_mask = LayerTable::all,
+                       bool hit_triggers = true);
+    // Every collider touching the circle, each once, in the order they were registered.
+    std::vector<Collider*> overlap_circle(vec2 center, float radius, uint32_t layer_mask = LayerTable::all,
+                                          bool hit_triggers = true);
+    // True when any shape on the mask overlaps the box (centre, half extents), axis aligned.
+    bool overlap_box(vec2 center, vec2 half_extents, uint32_t layer_mask, bool hit_triggers = true);
+
+    // Registration, called by the components (engine internal).
+    void add_collider(Collider& c);
+    void remove_collider(Collider& c);
+    void add_body(RigidBody& rb);
+    void remove_body(RigidBody& rb);
+    void body_changed(RigidBody& rb);
+    size_t body_count() const;
 
 private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
     World& world_;
 };
 

@@ -51,7 +51,7 @@ std::optional<std::string> Resources::find_resource(const std::string& path) con
         if (!fs::is_directory(dir, ec)) continue;
         std::vector<fs::path> hits;
         for (auto& e : fs::directory_iterator(dir, ec))
-            if (e.is_regular_file() && e.path().stem() == rel.filename()) hits.push_back(e.path());
+            if (e.is_regular_file(ec) && e.path().stem() == rel.filename()) hits.push_back(e.path());
         std::sort(hits.begin(), hits.end());
         if (!hits.empty()) return hits.front().string();
     }
@@ -82,13 +82,19 @@ std::shared_ptr<AudioClip> Resources::load_clip(const std::string& path, AudioBa
 
 std::vector<std::shared_ptr<AudioClip>> Resources::load_clips(const std::string& folder,
                                                               AudioBackend& audio) const {
+    // A clip found in several roots (the source tree and the build tree) counts once: the first
+    // root wins, as for every other resource.
     std::vector<fs::path> files;
     std::error_code ec;
     for (const auto& r : roots_) {
         fs::path dir = fs::path(r) / "resources" / folder;
         if (!fs::is_directory(dir, ec)) continue;
-        for (auto& e : fs::directory_iterator(dir, ec))
-            if (e.is_regular_file() && e.path().extension() == ".wav") files.push_back(e.path());
+        for (auto& e : fs::directory_iterator(dir, ec)) {
+            if (!e.is_regular_file(ec) || e.path().extension() != ".wav") continue;
+            bool seen = std::any_of(files.begin(), files.end(),
+                                    [&](const fs::path& f) { return f.filename() == e.path().filename(); });
+            if (!seen) files.push_back(e.path());
+        }
     }
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
         return a.filename() < b.filename();

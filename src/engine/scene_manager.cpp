@@ -5,6 +5,10 @@
 
 namespace engine {
 
+namespace {
+constexpr float kLoaded = 0.9f;  // where a held load stops
+}  // namespace
+
 void SceneManager::load(const std::string& name) {
     pending_ = name;
     async_.reset();
@@ -21,11 +25,10 @@ std::string SceneManager::advance(double real_delta) {
     if (!pending_.empty()) return std::exchange(pending_, std::string());
     if (!async_) return {};
     SceneLoad& l = *async_;
-    float step = load_seconds_ > 0 ? static_cast<float>(real_delta / load_seconds_) * 0.9f : 0.9f;
-    l.progress = std::min(0.9f, l.progress + step);
-    if (l.progress < 0.9f || !l.allow_activation) return {};
-    std::string scene = l.scene;
-    return scene;
+    float step = load_seconds_ > 0 ? static_cast<float>(real_delta / load_seconds_) * kLoaded : kLoaded;
+    l.progress = std::min(kLoaded, l.progress + step);
+    if (l.progress < kLoaded || !l.allow_activation) return {};
+    return l.scene;
 }
 
 const SceneManager::Builder* SceneManager::builder(const std::string& name) const {

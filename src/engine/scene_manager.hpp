@@ -11,7 +11,9 @@ class World;
 // The state of a background scene load, shared with whoever started it.
 struct SceneLoad {
     std::string scene;
-    float progress = 0;            // stays below 0.9 while activation is held
+    // Rises to 0.9f over the load time and stops there, never above, while activation is held:
+    // "progress >= 0.9f" is the loaded check.
+    float progress = 0;
     bool allow_activation = true;  // false holds the switch once loading is done
     bool done = false;             // the new scene is active
 };
@@ -25,7 +27,8 @@ public:
     bool has(const std::string& name) const { return builders_.count(name) != 0; }
     // Replaces the scene at the end of this frame; persistent objects survive.
     void load(const std::string& name);
-    // Loads in the background over `seconds` of real time; the switch waits for allow_activation.
+    // Loads in the background over the load time (real seconds); the switch, at the end of a frame,
+    // waits for allow_activation.
     std::shared_ptr<SceneLoad> load_async(const std::string& name);
     const std::string& active_name() const { return active_; }
 

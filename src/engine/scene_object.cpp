@@ -13,6 +13,13 @@ SceneObject::~SceneObject() {
     // Children first, then our own components, in reverse order of addition.
     children_.clear();
     while (!components_.empty()) components_.pop_back();
+    if (destroy_queued_ || kept_alive_) world_->object_gone(*this);
+}
+
+bool SceneObject::is_ancestor_of(const SceneObject& other) const {
+    for (const SceneObject* p = other.parent_; p; p = p->parent_)
+        if (p == this) return true;
+    return false;
 }
 
 void SceneObject::attach(std::unique_ptr<Component> c) {
@@ -76,7 +83,11 @@ std::unique_ptr<SceneObject> SceneObject::detach_child(SceneObject* child) {
 }
 
 void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
-    if (parent == parent_ || parent == this) return;
+    if (parent == parent_) return;
+    if (parent == this || (parent && is_ancestor_of(*parent))) {
+        world_->log().error("cannot move " + path() + " under " + parent->path() + ", which is inside it");
+        return;
+    }
     Affine world_m = world_matrix();
     std::unique_ptr<SceneObject> self = parent_ ? parent_->detach_child(this) : world_->take_root(this);
     if (!self) return;
@@ -128,8 +139,15 @@ void SceneObject::set_position(vec3 p) {
 float SceneObject::rotation_z() const { return world_matrix().rotation_degrees(); }
 
 void SceneObject::set_rotation_z(float degrees) {
-    float parent_rot = parent_ ? parent_->rotation_z() : 0;
-    local_.rotation.z = degrees - parent_rot;
+    if (!parent_) {
+        local_.rotation.z = degrees;
+        return;
+    }
+    // Under a mirrored parent a local turn shows as the opposite world turn.
+    Affine pm = parent_->world_matrix();
+    float parent_rot = pm.rotation_degrees();
+    bool mirrored = pm.a * pm.d - pm.b * pm.c < 0;
+    local_.rotation.z = mirrored ? parent_rot - degrees : degrees - parent_rot;
 }
 
 }  // namespace engine

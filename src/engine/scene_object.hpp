@@ -47,6 +47,7 @@ public:
     // Direct child by name, or a path "a/b/c" below this object.
     SceneObject* find_child(std::string_view name_or_path) const;
     // Moves this object under a new parent (nullptr: a root of the scene), keeping its world placement.
+    // A parent inside this object's own subtree is refused (logged): it would cut the tree loose.
     void set_parent(SceneObject* parent, bool keep_world = true);
     int sibling_index() const;
     std::string path() const;  // names from the root joined by '/'
@@ -98,6 +99,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     bool destroyed() const { return destroyed_; }
+    bool is_ancestor_of(const SceneObject& other) const;
 
 private:
     friend class World;
@@ -114,6 +116,8 @@ private:
     bool active_self_ = true;
     bool active_ = true;
     bool destroyed_ = false;
+    bool destroy_queued_ = false;  // in the world's queue of removals at the end of the frame
+    bool kept_alive_ = false;      // survives scene switches
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/log.hpp"
+#include "engine/scene_object.hpp"
 
 namespace engine {
 
@@ -63,6 +64,7 @@ void Scheduler::stop(RoutineHandle h) {
     Record& r = records_[h.slot];
     if (r.in_step) {
         r.stop_requested = true;  // finished by step() once the current step returns
+        r.owner = nullptr;        // which may be going away right now
         return;
     }
     finish(h.slot);
@@ -85,7 +87,20 @@ void Scheduler::finish(uint32_t slot) {
     if (r.generation == 0) r.generation = 1;  // 0 is reserved for the empty handle
     free_.push_back(slot);
     --live_;
+    // Last: destroying the frame runs the routine's destructors, which may launch routines.
     if (h) h.destroy();
+}
+
+void Scheduler::report_error(uint32_t slot) {
+    const Record& r = records_[slot];
+    std::string where = r.owner && r.owner->object_is_attached() ? " on " + r.owner->object().path() : "";
+    try {
+        std::rethrow_exception(r.handle.promise().error);
+    } catch (const std::exception& e) {
+        if (log_) log_->error("routine" + where + " ended by an error: " + e.what());
+    } catch (...) {
+        if (log_) log_->error("routine" + where + " ended by an unknown error");
+    }
 }
 
 void Scheduler::step(uint32_t slot) {
@@ -97,24 +112,26 @@ void Scheduler::step(uint32_t slot) {
     Record& r = records_[slot];
     r.in_step = false;
     if (h.promise().error) {
-        try {
-            std::rethrow_exception(h.promise().error);
-        } catch (const std::exception& e) {
-            if (log_) log_->error(std::string("routine ended by an error: ") + e.what());
-        } catch (...) {
-            if (log_) log_->error("routine ended by an unknown error");
-        }
+        report_error(slot);
         finish(slot);
         return;
     }
     if (h.done() || r.stop_requested) finish(slot);
 }
 
+void Scheduler::begin_frame(double game_time, double real_time) {
+    frame_seq_ = seq_;
+    game_time_ = game_time;
+    real_time_ = real_time;
+}
+
 void Scheduler::suspend(uint32_t slot, WaitKind kind, double amount) {
     Record& r = records_[slot];
     r.kind = kind;
     r.wait_seq = ++seq_;
-    Waiter w{r.wait_seq, slot, 0};
+    // A negative or NaN wait is a wait of 0; a NaN in the heap would hold back every timer.
+    if (!(amount > 0)) amount = 0;
+    Waiter w{r.wait_seq, 0, slot};
     switch (kind) {
         case WaitKind::game_seconds:
             w.due = game_time_ + amount;
@@ -138,17 +155,39 @@ bool Scheduler::still_waiting(const Waiter& w, WaitKind kind) const {
     return r.live && !r.in_step && r.kind == kind && r.wait_seq == w.seq;
 }
 
+void Scheduler::take_begun_before(std::vector<Waiter>& list, uint64_t limit, WaitKind kind,
+                                  std::vector<Waiter>& out) {
+    size_t keep = 0;
+    for (const Waiter& w : list) {
+        if (!still_waiting(w, kind)) continue;
+        if (w.seq <= limit)
+            out.push_back(w);
+        else
+            list[keep++] = w;
+    }
+    list.resize(keep);
+}
+
 void Scheduler::pop_due(std::vector<Waiter>& heap, double now, WaitKind kind, std::vector<Waiter>& out) {
+    deferred_.clear();
     while (!heap.empty() && heap.front().due <= now + kDueSlack) {
         std::pop_heap(heap.begin(), heap.end(), DueLater{});
         Waiter w = heap.back();
         heap.pop_back();
-        if (still_waiting(w, kind)) out.push_back(w);
+        if (!still_waiting(w, kind)) continue;
+        // A wait of (about) 0 begun during this frame belongs to the next one.
+        (w.seq <= frame_seq_ ? out : deferred_).push_back(w);
+    }
+    for (const Waiter& w : deferred_) {
+        heap.push_back(w);
+        std::push_heap(heap.begin(), heap.end(), DueLater{});
     }
 }
 
 void Scheduler::resume_sorted(std::vector<Waiter>& due) {
-    std::sort(due.begin(), due.end(), [](const Waiter& a, const Waiter& b) { return a.seq < b.seq; });
+    // Timers that came due together mostly leave the heap in the order they began already.
+    auto began_earlier = [](const Waiter& a, const Waiter& b) { return a.seq < b.seq; };
+    if (!std::is_sorted(due.begin(), due.end(), began_earlier)) std::sort(due.begin(), due.end(), began_earlier);
     for (const Waiter& w : due) {
         // An earlier routine of this phase may have stopped this one.
         const Record& r = records_[w.slot];
@@ -156,28 +195,28 @@ void Scheduler::resume_sorted(std::vector<Waiter>& due) {
     }
 }
 
-void Scheduler::resume_frame_waits(double game_time, double real_time) {
-    set_clocks(game_time, real_time);
+void Scheduler::resume_frame_waits() {
     std::vector<Waiter> due;
-    due.swap(scratch_);
+    due.swap(scratch_);  // keeps the capacity from frame to frame
     due.clear();
-    for (const Waiter& w : frame_waiters_)
-        if (still_waiting(w, WaitKind::next_frame)) due.push_back(w);
-    frame_waiters_.clear();
-    pop_due(game_timers_, game_time, WaitKind::game_seconds, due);
-    pop_due(real_timers_, real_time, WaitKind::real_seconds, due);
+    take_begun_before(frame_waiters_, frame_seq_, WaitKind::next_frame, due);
+    pop_due(game_timers_, game_time_, WaitKind::game_seconds, due);
+    pop_due(real_timers_, real_time_, WaitKind::real_seconds, due);
     resume_sorted(due);
     due.swap(scratch_);
 }
 
-void Scheduler::resume_list(std::vector<Waiter>& list, WaitKind kind) {
+void Scheduler::resume_physics_step() {
     std::vector<Waiter> due;
-    due.swap(list);  // waits begun while resuming belong to the next round
-    std::erase_if(due, [&](const Waiter& w) { return !still_waiting(w, kind); });
+    take_begun_before(physics_waiters_, step_seq_, WaitKind::physics_step, due);
     resume_sorted(due);
 }
 
-void Scheduler::resume_end_of_frame() { resume_list(end_waiters_, WaitKind::end_of_frame); }
-void Scheduler::resume_physics_step() { resume_list(physics_waiters_, WaitKind::physics_step); }
+void Scheduler::resume_end_of_frame() {
+    std::vector<Waiter> due;
+    due.swap(end_waiters_);  // waits begun while resuming belong to the next frame's end
+    std::erase_if(due, [&](const Waiter& w) { return !still_waiting(w, WaitKind::end_of_frame); });
+    resume_sorted(due);
+}
 
 }  // namespace engine

@@ -10,7 +10,9 @@ class Component;
 class Log;
 
 // Runs every timed routine of the world. Routines whose waits end in the same phase of a frame
-// resume in the order they began waiting.
+// resume in the order they began waiting. A wait never ends in the phase run it began in:
+// `next_frame` and the second waits resume in a later frame, `next_physics_step` in a later physics
+// step, `end_of_frame` at the end of this frame (or of the next one once this one's has passed).
 class Scheduler {
 public:
     explicit Scheduler(Log* log = nullptr) : log_(log) {}
@@ -27,15 +29,14 @@ public:
     // True while a step of this routine is executing (for tests and assertions).
     bool in_step(RoutineHandle h) const;
 
-    // Phases of the frame. The clocks are the game and real time of the frame being run.
-    void resume_frame_waits(double game_time, double real_time);
-    void resume_end_of_frame();
+    // Phases of the frame, called by the world in its frame order. The clocks are the game and
+    // real time of the frame being run.
+    void begin_frame(double game_time, double real_time);
+    void begin_physics_step() { step_seq_ = seq_; }
     void resume_physics_step();
+    void resume_frame_waits();
+    void resume_end_of_frame();
 
-    void set_clocks(double game_time, double real_time) {
-        game_time_ = game_time;
-        real_time_ = real_time;
-    }
     size_t live_count() const { return live_; }
 
     // Called by Wait::await_suspend.
@@ -53,9 +54,9 @@ private:
         uint64_t wait_seq = 0;
     };
     struct Waiter {
-        uint64_t seq;
+        uint64_t seq;  // order the waits began in
+        double due;    // clock value it waits for (timers only)
         uint32_t slot;
-        double due;
     };
     struct DueLater {
         bool operator()(const Waiter& a, const Waiter& b) const {
@@ -65,9 +66,11 @@ private:
 
     void step(uint32_t slot);
     void finish(uint32_t slot);
+    void report_error(uint32_t slot);
     bool still_waiting(const Waiter& w, WaitKind kind) const;
+    // Moves the live waits of `list` that began before the wait numbered `limit` into `out`.
+    void take_begun_before(std::vector<Waiter>& list, uint64_t limit, WaitKind kind, std::vector<Waiter>& out);
     void pop_due(std::vector<Waiter>& heap, double now, WaitKind kind, std::vector<Waiter>& out);
-    void resume_list(std::vector<Waiter>& list, WaitKind kind);
     void resume_sorted(std::vector<Waiter>& due);
 
     Log* log_;
@@ -75,8 +78,11 @@ private:
     std::vector<uint32_t> free_;
     std::vector<Waiter> game_timers_, real_timers_;  // heaps by due time
     std::vector<Waiter> frame_waiters_, end_waiters_, physics_waiters_;
-    std::vector<Waiter> scratch_;
+    std::vector<Waiter> scratch_, deferred_;
     uint64_t seq_ = 0;
+    // The last wait number begun before this frame and before this physics step: a wait numbered
+    // above it began in the phase run now and must not end in it.
+    uint64_t frame_seq_ = 0, step_seq_ = 0;
     size_t live_ = 0;
     double game_time_ = 0, real_time_ = 0;
 };

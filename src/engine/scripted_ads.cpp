@@ -4,8 +4,8 @@ namespace engine {
 
 void ScriptedAdService::show(const std::string& placement, std::function<void(AdResult)> done) {
     placement_ = placement;
-    if (pending_) {
-        // One advert at a time: a second request fails, on the next update.
+    if (pending_ || !ready_) {
+        // One advert at a time, and none while unready: such a request fails on the next update.
         refused_.push_back(std::move(done));
         return;
     }

@@ -1,6 +1,7 @@
 #include "engine/world.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/ads.hpp"
 #include "engine/audio.hpp"
@@ -43,6 +44,10 @@ AdService& World::ads() { return *ads_; }
 void World::set_ads(std::unique_ptr<AdService> a) { ads_ = std::move(a); }
 
 void World::set_time_scale(double scale) {
+    if (!(scale >= 0)) {
+        log_.error("time scale must be 0 or more, not " + std::to_string(scale));
+        return;
+    }
     if (scale == time_.time_scale) return;
     time_.time_scale = scale;
     events_.emit("time_scale", {{"value", scale}});
@@ -65,16 +70,21 @@ SceneObject& World::instantiate(const ObjectTemplate& t, SceneObject* parent) {
 }
 
 void World::destroy(SceneObject& obj) {
-    if (!obj.destroyed_) destroy_queue_.push_back(&obj);
+    if (obj.destroyed_ || obj.destroy_queued_) return;
+    obj.destroy_queued_ = true;
+    destroy_queue_.push_back(&obj);
 }
 
 void World::keep_alive(SceneObject& obj) {
     if (obj.parent()) obj.set_parent(nullptr);
-    if (!is_kept_alive(obj)) kept_alive_.push_back(obj.id());
+    obj.kept_alive_ = true;
 }
 
-bool World::is_kept_alive(const SceneObject& obj) const {
-    return std::find(kept_alive_.begin(), kept_alive_.end(), obj.id()) != kept_alive_.end();
+bool World::is_kept_alive(const SceneObject& obj) const { return obj.kept_alive_; }
+
+void World::object_gone(SceneObject& obj) {
+    // Removed with an ancestor, or by a scene switch: the queue must not keep a dangling pointer.
+    if (obj.destroy_queued_) std::erase(destroy_queue_, &obj);
 }
 
 std::unique_ptr<SceneObject> World::take_root(SceneObject* obj) {
@@ -160,21 +170,31 @@ void World::create_pending(SceneObject& obj) {
     for (size_t i = 0; i < obj.child_count(); ++i) create_pending(*obj.child(i));
 }
 
+void World::begin_build() {
+    if (build_depth_++ == 0) build_from_ = registry_.size();
+}
+
 void World::end_build() {
     if (--build_depth_ > 0) return;
     // Everything registered during the build that is shown gets created now, in registry order,
-    // which is the order the tree was built in.
-    for (size_t i = 0; i < registry_.size(); ++i) {
+    // which is the order the tree was built in; then older objects that the build showed.
+    for (size_t i = build_from_; i < registry_.size(); ++i) {
         Component* c = registry_[i];
         if (!c || c->created_ || !c->object().active()) continue;
         c->created_ = true;
         c->on_create();
         pending_start_.push_back(c);
     }
+    auto shown = std::move(shown_in_build_);
+    shown_in_build_.clear();
+    for (SceneObject* obj : shown) create_pending(*obj);
 }
 
 void World::object_shown(SceneObject& obj) {
-    if (build_depth_ == 0) create_pending(obj);
+    if (build_depth_ == 0)
+        create_pending(obj);
+    else
+        shown_in_build_.push_back(&obj);
 }
 
 template <class F>
@@ -216,6 +236,7 @@ void World::run_physics() {
         ++steps;
         ++time_.physics_steps;
         time_.in_physics_step = true;
+        scheduler_.begin_physics_step();
         each_started([](Component* c) { c->on_physics_step(); });
         navigation_->step_agents(Time::physics_step);
         physics_->step(Time::physics_step);
@@ -227,23 +248,21 @@ void World::run_physics() {
 }
 
 void World::frame(double real_delta) {
+    if (!(real_delta > 0)) real_delta = 0;
     ++time_.frame;
     time_.real_delta = real_delta;
-    time_.frame_delta = real_delta * time_.time_scale;
+    time_.frame_delta = std::min(real_delta * time_.time_scale, kMaxPhysicsStepsPerFrame * Time::physics_step);
     time_.real_time += real_delta;
     time_.game_time += time_.frame_delta;
-    scheduler_.set_clocks(time_.game_time, time_.real_time);
+    scheduler_.begin_frame(time_.game_time, time_.real_time);
     audio_->update(time_.real_time);
     ads_->update(time_.real_time);
 
-    std::vector<SceneObject*> roots;
-    roots.reserve(roots_.size());
-    for (auto& r : roots_) roots.push_back(r.get());
-    input_.dispatch(roots);                                                  // (1)
+    input_.dispatch(roots_);                                                 // (1)
     run_first_frames();                                                      // (2)
     run_physics();                                                           // (3)
     each_started([](Component* c) { c->on_frame(); });                       // (4)
-    scheduler_.resume_frame_waits(time_.game_time, time_.real_time);
+    scheduler_.resume_frame_waits();
     each_started([](Component* c) { c->on_late_frame(); });                  // (5)
     if (draw_) draw_();                                                      // (6)
     scheduler_.resume_end_of_frame();                                        // (7)
@@ -254,36 +273,24 @@ void World::frame(double real_delta) {
 }
 
 void World::flush_destroys() {
+    // One at a time from the front: removing an object takes its queued descendants out of the
+    // queue (object_gone), and removals may queue more.
     while (!destroy_queue_.empty()) {
-        auto queue = std::move(destroy_queue_);
-        destroy_queue_.clear();
-        for (SceneObject* obj : queue) {
-            // An object may be queued twice, or be inside another queued object.
-            bool gone = true;
-            for (auto& r : roots_) {
-                std::vector<SceneObject*> stack{r.get()};
-                while (!stack.empty() && gone) {
-                    SceneObject* o = stack.back();
-                    stack.pop_back();
-                    if (o == obj) gone = false;
-                    for (auto& ch : o->children()) stack.push_back(ch.get());
-                }
-                if (!gone) break;
-            }
-            if (gone) continue;
-            obj->destroyed_ = true;
-            obj->stop_routines_below();
-            std::unique_ptr<SceneObject> owned =
-                obj->parent() ? obj->parent()->detach_child(obj) : take_root(obj);
-            owned.reset();
-        }
+        SceneObject* obj = destroy_queue_.front();
+        destroy_queue_.erase(destroy_queue_.begin());
+        obj->destroy_queued_ = false;
+        obj->destroyed_ = true;
+        obj->stop_routines_below();
+        std::unique_ptr<SceneObject> owned = obj->parent() ? obj->parent()->detach_child(obj) : take_root(obj);
+        owned.reset();
     }
 }
 
 void World::switch_scene_now(const std::string& name) {
     const SceneManager::Builder* build = scenes_.builder(name);
     if (!build) {
-        log_.error("no scene named " + name);
+        log_.error("no scene named \"" + name + "\"");
+        if (scenes_.async_ && scenes_.async_->scene == name) scenes_.async_.reset();  // asked once, not every frame
         return;
     }
     // The old scene goes, but for the objects kept alive.

@@ -79,14 +79,15 @@ public:
 
     // Builds objects with their components created together once the build ends, so that
     // on_create sees the whole tree.
-    void begin_build() { ++build_depth_; }
+    void begin_build();
     void end_build();
 
     // The camera that shows the world (the last one registered as main).
     Camera* main_camera() const { return main_camera_; }
     void set_main_camera(Camera* camera) { main_camera_ = camera; }
 
-    // Runs one frame of `real_delta` seconds of real time:
+    // Runs one frame of `real_delta` seconds of real time (a frame counts at most 16 physics steps of
+    // game time, so a stalled frame never runs the game ahead of its physics):
     // (1) input, (2) first-frame hooks, (3) physics steps, (4) frame hooks and frame/second waits,
     // (5) late-frame hooks, (6) drawing, (7) end-of-frame waits, (8) navigation refreshes, removals,
     // scene switches.
@@ -101,6 +102,7 @@ public:
     void register_component(Component* c);
     void unregister_component(Component* c);
     void object_shown(SceneObject& obj);
+    void object_gone(SceneObject& obj);
     uint64_t next_object_id() { return ++object_ids_; }
     std::unique_ptr<SceneObject> take_root(SceneObject* obj);
     void adopt_root(std::unique_ptr<SceneObject> obj);
@@ -133,14 +135,14 @@ private:
     std::unique_ptr<AdService> ads_;
 
     std::vector<std::unique_ptr<SceneObject>> roots_;
-    std::vector<uint64_t> kept_alive_;
     std::vector<SceneObject*> destroy_queue_;
     std::vector<Component*> registry_;
     std::vector<Component*> pending_start_;
     size_t live_components_ = 0;
     size_t registry_holes_ = 0;
     int build_depth_ = 0;
-    std::vector<SceneObject*> built_roots_;
+    size_t build_from_ = 0;                   // registry size when the outermost build began
+    std::vector<SceneObject*> shown_in_build_;  // older objects shown while building
     Camera* main_camera_ = nullptr;
     std::function<void()> draw_;
     std::function<void(const std::string&)> scene_listener_;

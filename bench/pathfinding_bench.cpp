@@ -1,0 +1,134 @@
+// Our grid A* against Boost Graph Library's astar_search on the same 256 x 256 grid with 30% of
+// the cells blocked: same start, same goal, same moves (8 directions, no corner cutting, 10/14).
+#include <benchmark/benchmark.h>
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/astar_search.hpp>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "engine/navigation.hpp"
+
+namespace {
+
+constexpr int kSize = 256;
+
+struct Field {
+    engine::NavGrid grid;
+    engine::vec3i start{0, 0, 0}, goal{kSize - 1, kSize - 1, 0};
+};
+
+// The first seed whose corners are joined, so both searches have a path to find.
+const Field& field() {
+    static const Field f = [] {
+        for (unsigned seed = 1;; ++seed) {
+            Field f;
+            f.grid = engine::NavGrid({{0, 0}, kSize, kSize, 1, 0, false, 0.05f});
+            std::mt19937 rng(seed);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) f.grid.set_walkable({x, y, 0}, rng() % 100 >= 30);
+            f.grid.set_walkable(f.start, true);
+            f.grid.set_walkable(f.goal, true);
+            if (f.grid.find_path(f.start, f.goal).reached) return f;
+        }
+    }();
+    return f;
+}
+
+using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
+                                    boost::property<boost::edge_weight_t, int>>;
+using Vertex = Graph::vertex_descriptor;
+
+const Graph& graph() {
+    static const Graph g = [] {
+        const engine::NavGrid& grid = field().grid;
+        Graph g(kSize * kSize);
+        auto id = [](int x, int y) { return static_cast<Vertex>(y * kSize + x); };
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                if (!grid.walkable({x, y, 0})) continue;
+                // Each undirected edge once: right, up, and the two upward diagonals.
+                const int moves[4][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+                for (auto& m : moves) {
+                    int nx = x + m[0], ny = y + m[1];
+                    if (!grid.walkable({nx, ny, 0})) continue;
+                    bool diagonal = m[0] && m[1];
+                    if (diagonal && (!grid.walkable({nx, y, 0}) || !grid.walkable({x, ny, 0}))) continue;
+                    boost::add_edge(id(x, y), id(nx, ny), diagonal ? 14 : 10, g);
+                }
+            }
+        return g;
+    }();
+    return g;
+}
+
+class Octile : public boost::astar_heuristic<Graph, int> {
+public:
+    explicit Octile(Vertex goal) : gx_(static_cast<int>(goal) % kSize), gy_(static_cast<int>(goal) / kSize) {}
+    int operator()(Vertex v) const {
+        int dx = std::abs(static_cast<int>(v) % kSize - gx_), dy = std::abs(static_cast<int>(v) / kSize - gy_);
+        return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
+    }
+
+private:
+    int gx_, gy_;
+};
+
+struct Found {};
+class StopAtGoal : public boost::default_astar_visitor {
+public:
+    explicit StopAtGoal(Vertex goal) : goal_(goal) {}
+    void examine_vertex(Vertex v, const Graph&) const {
+        if (v == goal_) throw Found{};
+    }
+
+private:
+    Vertex goal_;
+};
+
+int boost_cost(std::vector<int>& dist, std::vector<Vertex>& pred) {
+    const Graph& g = graph();
+    Vertex s = static_cast<Vertex>(field().start.y * kSize + field().start.x);
+    Vertex t = static_cast<Vertex>(field().goal.y * kSize + field().goal.x);
+    try {
+        boost::astar_search(g, s, Octile(t),
+                            boost::visitor(StopAtGoal(t))
+                                .distance_map(boost::make_iterator_property_map(dist.begin(), boost::get(boost::vertex_index, g)))
+                                .predecessor_map(boost::make_iterator_property_map(pred.begin(), boost::get(boost::vertex_index, g))));
+    } catch (const Found&) {
+        return dist[t];
+    }
+    return -1;
+}
+
+void OurGridAStar(benchmark::State& state) {
+    const Field& f = field();
+    int cost = 0;
+    for (auto _ : state) {
+        auto r = f.grid.find_path(f.start, f.goal);
+        cost = r.cost;
+        benchmark::DoNotOptimize(r.cells.data());
+    }
+    state.counters["cost"] = cost;
+}
+
+void BoostGraphAStar(benchmark::State& state) {
+    std::vector<int> dist(kSize * kSize);
+    std::vector<Vertex> pred(kSize * kSize);
+    int cost = 0;
+    for (auto _ : state) {
+        cost = boost_cost(dist, pred);
+        benchmark::DoNotOptimize(cost);
+    }
+    state.counters["cost"] = cost;
+    int ours = field().grid.find_path(field().start, field().goal).cost;
+    state.counters["costs_equal"] = cost == ours ? 1 : 0;
+    if (cost != ours) state.SkipWithError("the two searches disagree on the cost");
+}
+
+}  // namespace
+
+BENCHMARK(OurGridAStar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoostGraphAStar)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

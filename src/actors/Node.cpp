@@ -1,0 +1,3 @@
+#include "actors/Node.hpp"
+
+Node::Node(bool _isWall, int _x, int _y) : isWall(_isWall), x(_x), y(_y) {}

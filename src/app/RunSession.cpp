@@ -1,0 +1,50 @@
+#include "app/RunSession.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/Options.hpp"
+#include "app/Script.hpp"
+#include "app/StateReport.hpp"
+
+namespace app {
+namespace {
+
+std::string read_script(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError("cannot read the script file " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_state(engine::World& world, const std::string& path) {
+    std::ofstream out(path, std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write the state file " + path);
+    out << state_report(world).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+}  // namespace
+
+RunSession::RunSession(const Options& options) : options_(options) {
+    if (options.verbose)
+        world_.log().add_sink([](engine::Log::Level level, std::string_view text) {
+            std::fprintf(stderr, "%s%.*s\n", level == engine::Log::Level::error ? "error: " : "",
+                         static_cast<int>(text.size()), text.data());
+        });
+    if (options.events) events_.open_file(*options.events);
+    if (options.script)
+        script_ = std::make_unique<ScriptDriver>(world_, parse_script(read_script(*options.script), *options.script),
+                                                 *options.script);
+}
+
+int RunSession::finish() {
+    events_.flush();
+    if (options_.state) write_state(world_, *options_.state);
+    if (!script_ || script_->failures().empty()) return 0;
+    for (auto& f : script_->failures()) std::fprintf(stderr, "barnguard: script %s\n", f.c_str());
+    return 3;
+}
+
+}  // namespace app

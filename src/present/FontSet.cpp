@@ -1,0 +1,145 @@
+#include "present/FontSet.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+
+namespace present {
+
+namespace {
+
+struct Match {
+    std::string file;
+    bool hangul = false;
+};
+
+// The font file fontconfig picks for a family, asking for Korean coverage.
+Match match_font(const char* family, bool bold) {
+    Match out;
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    if (!pat) return out;
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ko"));
+    FcPatternAddLangSet(pat, FC_LANG, langs);
+    FcLangSetDestroy(langs);
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    if (FcPattern* m = FcFontMatch(nullptr, pat, &result)) {
+        FcChar8* file = nullptr;
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) out.file = reinterpret_cast<char*>(file);
+        if (FcPatternGetCharSet(m, FC_CHARSET, 0, &chars) == FcResultMatch)
+            out.hangul = FcCharSetHasChar(chars, 0xAC00) != 0;  // 가
+        FcPatternDestroy(m);
+    }
+    FcPatternDestroy(pat);
+    return out;
+}
+
+int wrapped_align(engine::TextAlign a) {
+    switch (a) {
+        case engine::TextAlign::left: return TTF_WRAPPED_ALIGN_LEFT;
+        case engine::TextAlign::right: return TTF_WRAPPED_ALIGN_RIGHT;
+        default: return TTF_WRAPPED_ALIGN_CENTER;
+    }
+}
+
+std::string key_of(const std::string& utf8, const TextStyle& s) {
+    return std::to_string(s.size) + (s.bold ? "b" : "r") + std::to_string(s.wrap) + "/" +
+           std::to_string(static_cast<int>(s.align)) + "/" + std::to_string(s.outline) + "|" + utf8;
+}
+
+}  // namespace
+
+FontSet::FontSet(SDL_Renderer* renderer) : renderer_(renderer) {
+    if (TTF_Init() != 0) {
+        error_ = std::string("cannot start the font renderer: ") + TTF_GetError();
+        return;
+    }
+    ttf_started_ = true;
+    find_fonts();
+}
+
+FontSet::~FontSet() {
+    for (auto& c : lru_) SDL_DestroyTexture(c.texture.texture);
+    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+    if (ttf_started_) TTF_Quit();  // counted: other font sets keep theirs
+}
+
+void FontSet::find_fonts() {
+    if (!FcInit()) {
+        error_ = "fontconfig cannot start: no fonts can be found";
+        return;
+    }
+    Match regular = match_font("NanumGothic", false);
+    if (!regular.hangul) regular = match_font("sans-serif", false);
+    Match bold = match_font(regular.hangul ? "NanumGothic" : "sans-serif", true);
+    regular_ = regular.file;
+    bold_ = bold.file.empty() ? regular.file : bold.file;
+    synthetic_bold_ = bold_ == regular_;
+    if (regular_.empty())
+        error_ = "no font found through fontconfig: texts cannot be drawn (install fonts-nanum)";
+    else if (!regular.hangul)
+        error_ = "no font with Korean letters found (using " + regular_ + "): install fonts-nanum";
+}
+
+bool FontSet::covers(char32_t c) {
+    TTF_Font* f = font(16, false);
+    return f && TTF_GlyphIsProvided32(f, static_cast<Uint32>(c));
+}
+
+TTF_Font* FontSet::font(int size, bool bold) {
+    if (regular_.empty()) return nullptr;
+    auto key = std::make_pair(size, bold);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    if (fonts_.size() >= max_fonts) {  // a window being resized asks for many sizes
+        for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+        fonts_.clear();
+    }
+    TTF_Font* f = TTF_OpenFont((bold ? bold_ : regular_).c_str(), size);
+    if (!f) {
+        if (error_.empty()) error_ = (bold ? bold_ : regular_) + ": cannot open the font (" + TTF_GetError() + ")";
+        return nullptr;
+    }
+    if (bold && synthetic_bold_) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+    return fonts_[key] = f;
+}
+
+TextTexture FontSet::render(const std::string& utf8, const TextStyle& style) {
+    TextTexture out;
+    TTF_Font* f = font(std::clamp(style.size, 1, 512), style.bold);
+    if (!f) return out;
+    TTF_SetFontWrappedAlign(f, wrapped_align(style.align));
+    TTF_SetFontOutline(f, std::max(style.outline, 0));
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), SDL_Color{255, 255, 255, 255},
+                                                    static_cast<Uint32>(std::max(style.wrap, 0)));
+    TTF_SetFontOutline(f, 0);
+    if (!s) return out;
+    out = {SDL_CreateTextureFromSurface(renderer_, s), s->w, s->h};
+    SDL_FreeSurface(s);
+    if (out.texture) SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+    return out;
+}
+
+const TextTexture* FontSet::text(const std::string& utf8, const TextStyle& style) {
+    if (utf8.empty()) return nullptr;
+    std::string key = key_of(utf8, style);
+    if (auto it = index_.find(key); it != index_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second);
+        return lru_.front().texture.texture ? &lru_.front().texture : nullptr;
+    }
+    if (lru_.size() >= max_texts) {
+        SDL_DestroyTexture(lru_.back().texture.texture);
+        index_.erase(lru_.back().key);
+        lru_.pop_back();
+    }
+    lru_.push_front({key, render(utf8, style)});
+    index_[key] = lru_.begin();
+    return lru_.front().texture.texture ? &lru_.front().texture : nullptr;
+}
+
+}  // namespace present

@@ -1,0 +1,73 @@
+#pragma once
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/widgets.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace present {
+
+// Rendered text: white glyphs on transparency, tinted when drawn.
+struct TextTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+};
+
+// What a text texture is made from. `wrap` is the line width in pixels (0: lines break only at
+// newlines); `outline` > 0 makes the glyphs grown by that many pixels, drawn under the text.
+struct TextStyle {
+    int size = 28;
+    bool bold = false;
+    int wrap = 0;
+    engine::TextAlign align = engine::TextAlign::center;
+    int outline = 0;
+};
+
+// The game's fonts: a sans family with Hangul (NanumGothic, found through fontconfig), regular and
+// bold, opened per pixel size; texts are kept as textures in a small least-recently-used cache.
+class FontSet {
+public:
+    static constexpr size_t max_texts = 256;
+    static constexpr size_t max_fonts = 24;
+
+    explicit FontSet(SDL_Renderer* renderer);
+    ~FontSet();
+    FontSet(const FontSet&) = delete;
+    FontSet& operator=(const FontSet&) = delete;
+
+    // Empty when the fonts were found; else what is wrong (text is then not drawn, or lacks Hangul).
+    const std::string& error() const { return error_; }
+    const std::string& regular_file() const { return regular_; }
+    const std::string& bold_file() const { return bold_; }
+    // Whether the regular font draws this character.
+    bool covers(char32_t c);
+
+    // The UTF-8 text rendered in this style; nullptr for an empty text or without fonts.
+    const TextTexture* text(const std::string& utf8, const TextStyle& style);
+    size_t cached_texts() const { return lru_.size(); }
+
+private:
+    struct Cached {
+        std::string key;
+        TextTexture texture;
+    };
+    TTF_Font* font(int size, bool bold);
+    TextTexture render(const std::string& utf8, const TextStyle& style);
+    void find_fonts();
+
+    SDL_Renderer* renderer_;
+    std::string regular_, bold_, error_;
+    bool synthetic_bold_ = false;
+    bool ttf_started_ = false;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::list<Cached> lru_;  // most recent first
+    std::unordered_map<std::string, std::list<Cached>::iterator> index_;
+};
+
+}  // namespace present

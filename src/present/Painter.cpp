@@ -1,0 +1,184 @@
+#include "present/Painter.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "present/FontSet.hpp"
+#include "present/SpriteCache.hpp"
+
+namespace present {
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+
+Uint8 to_byte(float f) { return static_cast<Uint8>(std::clamp(std::lround(f * 255), 0L, 255L)); }
+
+SDL_Color to_sdl(engine::color c) { return {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)}; }
+
+void tint_texture(SDL_Texture* t, engine::color c) {
+    SDL_Color k = to_sdl(c);
+    SDL_SetTextureColorMod(t, k.r, k.g, k.b);
+    SDL_SetTextureAlphaMod(t, k.a);
+}
+
+SDL_Vertex vertex(engine::vec2 p, SDL_Color c, float u = 0, float v = 0) { return {{p.x, p.y}, c, {u, v}}; }
+
+// A rectangle with its edges on whole pixels, so that neighbouring tiles leave no gap between them
+// (renderers cut a fractional position and a fractional width apart).
+SDL_FRect snapped(SDL_FRect r) {
+    float x0 = std::round(r.x), y0 = std::round(r.y);
+    return {x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+}
+
+// Where a ray from the centre of a half-extent box, heading `a` radians clockwise from up, leaves it.
+engine::vec2 box_exit(float a, float hw, float hh) {
+    float dx = std::sin(a), dy = std::cos(a);
+    float tx = std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f;
+    float ty = std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f;
+    float t = std::min(tx, ty);
+    return {dx * t, dy * t};
+}
+
+}  // namespace
+
+engine::vec2 Placement::to_pixels(engine::vec2 l) const {
+    float x = mirror_x ? -l.x : l.x, y = mirror_y ? -l.y : l.y;
+    float r = rotation * engine::deg_to_rad, c = std::cos(r), s = std::sin(r);
+    return {anchor.x + (x * c - y * s) * pixels_per_unit, anchor.y - (x * s + y * c) * pixels_per_unit};
+}
+
+LocalRect LocalRect::around(engine::vec2 size, engine::vec2 pivot) {
+    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
+    return {x0, y0, x0 + size.x, y0 + size.y};
+}
+
+Painter::Painter(SDL_Renderer* renderer, SpriteCache& sprites) : renderer_(renderer), sprites_(sprites) {}
+
+void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, Crop crop, engine::color tint) {
+    float w = r.width(), h = r.height(), k = at.pixels_per_unit;
+    LocalRect c{r.x0 + crop.u0 * w, r.y0 + crop.v0 * h, r.x0 + crop.u1 * w, r.y0 + crop.v1 * h};
+    if (name.empty()) return fill(at, c, tint);
+    const SpriteTexture* t = sprites_.get(name, std::max(std::fabs(w), std::fabs(h)) * k);
+    if (!t) return missing(at, r);
+    if (c.width() <= 0 || c.height() <= 0 || tint.a <= 0) return;
+    SDL_Rect src{static_cast<int>(std::lround(crop.u0 * t->width)), static_cast<int>(std::lround((1 - crop.v1) * t->height)),
+                 0, 0};
+    src.w = std::max(1, static_cast<int>(std::lround(crop.u1 * t->width)) - src.x);
+    src.h = std::max(1, static_cast<int>(std::lround((1 - crop.v0) * t->height)) - src.y);
+    float lx0 = at.mirror_x ? -c.x1 : c.x0, lx1 = at.mirror_x ? -c.x0 : c.x1;
+    float ly0 = at.mirror_y ? -c.y1 : c.y0, ly1 = at.mirror_y ? -c.y0 : c.y1;
+    SDL_FRect dst{at.anchor.x + lx0 * k, at.anchor.y - ly1 * k, (lx1 - lx0) * k, (ly1 - ly0) * k};
+    if (at.rotation == 0) dst = snapped(dst);
+    tint_texture(t->texture, tint);
+    if (at.rotation == 0 && !at.mirror_x && !at.mirror_y) {
+        SDL_RenderCopyF(renderer_, t->texture, &src, &dst);
+        return;
+    }
+    SDL_FPoint centre{-lx0 * k, ly1 * k};
+    int flip = (at.mirror_x ? SDL_FLIP_HORIZONTAL : 0) | (at.mirror_y ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(renderer_, t->texture, &src, &dst, -at.rotation, &centre, static_cast<SDL_RendererFlip>(flip));
+}
+
+void Painter::sprite_radial(const std::string& name, const Placement& at, LocalRect r, float amount,
+                            engine::color tint) {
+    amount = std::clamp(amount, 0.0f, 1.0f);
+    if (amount >= 1) return sprite(name, at, r, {}, tint);
+    if (amount <= 0 || tint.a <= 0) return;
+    float hw = r.width() / 2, hh = r.height() / 2, sweep = amount * 2 * pi;
+    engine::vec2 c{r.x0 + hw, r.y0 + hh};
+    float corner = std::atan2(hw, hh);
+    std::vector<float> angles{0};
+    for (float a : {corner, pi - corner, pi + corner, 2 * pi - corner})
+        if (a < sweep) angles.push_back(a);
+    angles.push_back(sweep);
+    SDL_Color col = to_sdl(tint);
+    auto at_local = [&](engine::vec2 l) {
+        return vertex(at.to_pixels(l), col, (l.x - r.x0) / r.width(), 1 - (l.y - r.y0) / r.height());
+    };
+    std::vector<SDL_Vertex> v{at_local(c)};
+    std::vector<int> idx;
+    for (float a : angles) {
+        v.push_back(at_local(c + box_exit(a, hw, hh)));
+        if (v.size() > 2) idx.insert(idx.end(), {0, static_cast<int>(v.size()) - 2, static_cast<int>(v.size()) - 1});
+    }
+    geometry(name, v, idx, std::max(r.width(), r.height()) * at.pixels_per_unit, at, r);
+}
+
+void Painter::geometry(const std::string& name, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx,
+                       float pixels, const Placement& at, LocalRect r) {
+    if (name.empty()) {
+        SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
+                           static_cast<int>(idx.size()));
+        return;
+    }
+    const SpriteTexture* t = sprites_.get(name, pixels);
+    if (!t) return missing(at, r);
+    tint_texture(t->texture, engine::color::white());  // the tint rides on the vertices
+    SDL_RenderGeometry(renderer_, t->texture, v.data(), static_cast<int>(v.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+}
+
+void Painter::fill(const Placement& at, LocalRect r, engine::color tint) {
+    if (tint.a <= 0) return;
+    SDL_Color c = to_sdl(tint);
+    engine::vec2 p[4] = {at.to_pixels({r.x0, r.y0}), at.to_pixels({r.x1, r.y0}), at.to_pixels({r.x1, r.y1}),
+                         at.to_pixels({r.x0, r.y1})};
+    if (at.rotation == 0) {
+        float x0 = std::min(p[0].x, p[2].x), x1 = std::max(p[0].x, p[2].x);
+        float y0 = std::min(p[0].y, p[2].y), y1 = std::max(p[0].y, p[2].y);
+        SDL_FRect dst = snapped({x0, y0, x1 - x0, y1 - y0});
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return;
+    }
+    SDL_Vertex v[4] = {vertex(p[0], c), vertex(p[1], c), vertex(p[2], c), vertex(p[3], c)};
+    int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
+}
+
+// A box with a cross in magenta, plainly not art: the log names the missing file.
+void Painter::missing(const Placement& at, LocalRect r) {
+    engine::vec2 p[4] = {at.to_pixels({r.x0, r.y0}), at.to_pixels({r.x1, r.y0}), at.to_pixels({r.x1, r.y1}),
+                         at.to_pixels({r.x0, r.y1})};
+    SDL_SetRenderDrawColor(renderer_, 255, 0, 255, 255);
+    for (float o : {0.0f, 1.0f}) {
+        SDL_FPoint loop[5] = {{p[0].x + o, p[0].y - o}, {p[1].x - o, p[1].y - o}, {p[2].x - o, p[2].y + o},
+                              {p[3].x + o, p[3].y + o}, {p[0].x + o, p[0].y - o}};
+        SDL_RenderDrawLinesF(renderer_, loop, 5);
+    }
+    SDL_RenderDrawLineF(renderer_, p[0].x, p[0].y, p[2].x, p[2].y);
+    SDL_RenderDrawLineF(renderer_, p[1].x, p[1].y, p[3].x, p[3].y);
+}
+
+void Painter::triangles(const std::vector<engine::vec2>& points, const std::vector<int>& indices, engine::color tint) {
+    if (tint.a <= 0 || points.empty()) return;
+    SDL_Color c = to_sdl(tint);
+    std::vector<SDL_Vertex> v;
+    v.reserve(points.size());
+    for (auto p : points) v.push_back(vertex(p, c));
+    std::vector<int> idx;
+    int n = static_cast<int>(points.size());
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        int a = indices[i], b = indices[i + 1], d = indices[i + 2];
+        if (a >= 0 && b >= 0 && d >= 0 && a < n && b < n && d < n) idx.insert(idx.end(), {a, b, d});
+    }
+    if (!idx.empty()) SDL_RenderGeometry(renderer_, nullptr, v.data(), n, idx.data(), static_cast<int>(idx.size()));
+}
+
+void Painter::text(const TextTexture& t, engine::vec2 top_left, engine::color tint) {
+    if (tint.a <= 0) return;
+    tint_texture(t.texture, tint);
+    SDL_FRect dst{std::round(top_left.x), std::round(top_left.y), static_cast<float>(t.width),
+                  static_cast<float>(t.height)};
+    SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+}
+
+float Painter::aspect(const std::string& name, float pixels) {
+    const SpriteTexture* t = sprites_.get(name, pixels);
+    return t && t->height > 0 ? static_cast<float>(t->width) / t->height : 0;
+}
+
+}  // namespace present

@@ -1,0 +1,354 @@
+#include "present/Renderer.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/sprite.hpp"
+#include "engine/tile_map.hpp"
+#include "engine/widgets.hpp"
+#include "engine/world.hpp"
+#include "present/FontSet.hpp"
+#include "present/Letterbox.hpp"
+#include "present/SpriteCache.hpp"
+
+namespace present {
+
+namespace {
+
+constexpr float shake_pixels = 6;
+constexpr float pressed_shade = 0.75f;
+constexpr float disabled_shade = 0.55f;
+
+engine::color operator*(engine::color a, engine::color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+engine::color shaded(engine::color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+// Placement of an object's own rectangle: its world position, turn and mirroring.
+Placement place(const engine::SceneObject& obj, engine::vec2 anchor, float pixels_per_unit) {
+    engine::Affine m = obj.world_matrix();
+    return {anchor, pixels_per_unit, m.rotation_degrees(), m.scale().x < 0, false};
+}
+
+engine::vec2 abs_scale(const engine::SceneObject& obj) {
+    engine::vec2 s = obj.world_matrix().scale();
+    return {std::fabs(s.x), std::fabs(s.y)};
+}
+
+struct CanvasRoot {
+    int order;
+    const engine::SceneObject* root;
+};
+
+// A canvas is the first object on a branch with a Canvas; everything below belongs to it.
+void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& out) {
+    if (!obj.active()) return;
+    if (auto* c = obj.get_component<engine::Canvas>()) {
+        out.push_back({c->sort_order, &obj});
+        return;
+    }
+    for (auto& ch : obj.children()) collect_canvases(*ch, out);
+}
+
+bool named(const std::string& name, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (name.find(w) != std::string::npos) return true;
+    return false;
+}
+
+// There are no bones: a named animation moves the sprites below its skeleton in a way that reads at
+// a glance. Running bobs, idling breathes, a trapped or hit actor shakes, an attack lunges, dying
+// sinks and fades over the animation's duration; other names stand still.
+struct Motion {
+    engine::vec2 offset;  // world units
+    engine::vec2 scale{1, 1};
+    float alpha = 1;
+};
+
+Motion motion_of(const engine::Skeleton* s) {
+    Motion m;
+    if (!s || s->current().empty()) return m;
+    const std::string& n = s->current();
+    float t = static_cast<float>(s->elapsed());
+    if (named(n, {"death", "die", "dead"})) {
+        float k = s->duration > 0 ? std::clamp(t / static_cast<float>(s->duration), 0.0f, 1.0f) : 1;
+        m.alpha = 1 - 0.8f * k;
+        m.scale = {1 + 0.1f * k, 1 - 0.3f * k};
+    } else if (named(n, {"run", "walk", "move", "track"})) {
+        float b = std::fabs(std::sin(t * 14));
+        m.offset.y = 0.08f * b;
+        m.scale = {1 + 0.03f * (1 - b), 1 - 0.03f * (1 - b)};
+    } else if (named(n, {"trap", "stun", "hit", "hurt"})) {
+        m.offset.x = 0.05f * std::sin(t * 50);
+    } else if (named(n, {"attack", "bite"})) {
+        float k = std::sin(std::clamp(t / 0.3f, 0.0f, 1.0f) * 3.14159265f);
+        m.scale = {1 + 0.15f * k, 1 + 0.15f * k};
+    } else if (named(n, {"idle"})) {
+        m.scale.y = 1 + 0.025f * std::sin(t * 4);
+    }
+    return m;
+}
+
+// Where the grown glyphs go so that they sit evenly around the text. Wrapped texts fill the wrap
+// width in both textures and are aligned inside it; single lines grow by the outline on each side.
+engine::vec2 outline_shift(const TextTexture& text, const TextTexture& ring, engine::TextAlign align, int outline) {
+    float o = static_cast<float>(outline), dw = static_cast<float>(text.width - ring.width);
+    float x = align == engine::TextAlign::left ? -o : align == engine::TextAlign::right ? dw + o : dw / 2;
+    return {x, -o};
+}
+
+}  // namespace
+
+// The main camera's view: world points to output pixels, and the world box it shows.
+struct Renderer::View {
+    const engine::Camera* camera;
+    const Letterbox* box;
+    engine::vec2 shake;
+    float pixels_per_unit;
+    engine::vec2 min, max;
+
+    engine::vec2 to_pixels(engine::vec3 p) const { return box->to_pixels(camera->world_to_screen(p).xy() + shake); }
+    bool sees(engine::vec2 p, float radius) const {
+        return p.x + radius >= min.x && p.x - radius <= max.x && p.y + radius >= min.y && p.y - radius <= max.y;
+    }
+};
+
+// One thing of the world to draw in order: a sprite, a mesh or one cell of a tile map.
+struct Renderer::Item {
+    enum Kind { sprite, mesh, cell_of_map } kind;
+    int order;
+    float y;
+    const engine::Component* component;
+    engine::vec3i cell{};
+    const engine::Tile* tile = nullptr;
+    const engine::Skeleton* skeleton = nullptr;  // the animation moving a sprite
+};
+
+Renderer::Renderer(SDL_Renderer* renderer, std::vector<std::string> asset_roots, engine::Log& log)
+    : sdl_(renderer),
+      log_(log),
+      sprites_(std::make_unique<SpriteCache>(renderer, std::move(asset_roots), log)),
+      fonts_(std::make_unique<FontSet>(renderer)),
+      painter_(renderer, *sprites_) {
+    if (!fonts_->error().empty()) log_.error("fonts: " + fonts_->error());
+}
+
+Renderer::~Renderer() = default;
+
+engine::vec2 Renderer::shake_offset(double real_time, double shake_until) {
+    if (real_time >= shake_until) return {};
+    float t = static_cast<float>(real_time);
+    return {shake_pixels * std::sin(t * 97 + 0.5f), shake_pixels * std::cos(t * 71 + 0.5f)};
+}
+
+void Renderer::draw(engine::World& world) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    Letterbox box(w, h);
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+    SDL_Rect canvas{static_cast<int>(std::lround(box.left())), static_cast<int>(std::lround(box.top())),
+                    static_cast<int>(std::lround(box.width())), static_cast<int>(std::lround(box.height()))};
+    SDL_RenderSetClipRect(sdl_, &canvas);
+    draw_world(world, box);
+    draw_canvases(world, box);
+    SDL_RenderSetClipRect(sdl_, nullptr);
+}
+
+// ---- the world -------------------------------------------------------------------------------
+
+void Renderer::draw_world(engine::World& world, const Letterbox& box) {
+    const engine::Camera* cam = world.main_camera();
+    if (!cam || !cam->object().active()) return;
+    painter_.fill({{box.left(), box.top() + box.height()}, box.scale()}, {0, 0, Letterbox::canvas_width, Letterbox::canvas_height},
+                  cam->background);
+    View view{cam, &box, shake_offset(world.time().real_time, world.device().shake_until),
+              cam->pixels_per_unit() * box.scale(), {}, {}};
+    engine::vec3 c = cam->object().position();
+    float margin = shake_pixels / cam->pixels_per_unit();
+    view.min = {c.x - cam->half_width() - margin, c.y - cam->half_height - margin};
+    view.max = {c.x + cam->half_width() + margin, c.y + cam->half_height + margin};
+
+    std::vector<Item> items;
+    std::vector<const engine::Label*> labels;
+    for (auto& r : world.roots()) collect(*r, view, items, labels, nullptr);
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.order != b.order ? a.order < b.order : a.y > b.y;
+    });
+    for (auto& item : items) draw_item(item, view);
+    for (auto* l : labels) {
+        const engine::SceneObject& obj = l->object();
+        engine::vec2 s = abs_scale(obj);
+        draw_label(*l, place(obj, view.to_pixels(obj.position()), view.pixels_per_unit),
+                   LocalRect::around({l->size.x * s.x, l->size.y * s.y}, l->pivot),
+                   l->font_size * s.y * view.pixels_per_unit);
+    }
+}
+
+void Renderer::collect(const engine::SceneObject& obj, const View& view, std::vector<Item>& items,
+                       std::vector<const engine::Label*>& labels, const engine::Skeleton* skeleton) const {
+    if (!obj.active()) return;
+    if (auto* own = obj.get_component<engine::Skeleton>()) skeleton = own;
+    const float y = obj.position().y;
+    for (auto& comp : obj.components()) {
+        const engine::Component* c = comp.get();
+        if (auto* s = dynamic_cast<const engine::SpriteRenderer*>(c)) {
+            engine::vec2 sc = abs_scale(obj);
+            float radius = (std::fabs(s->size.x) + std::fabs(s->size.y)) * std::max(sc.x, sc.y);
+            if (s->visible && !s->sprite.empty() && view.sees(obj.position().xy(), radius))
+                items.push_back({Item::sprite, s->order, y, c, {}, nullptr, skeleton});
+        } else if (auto* m = dynamic_cast<const engine::MeshDisplay*>(c)) {
+            if (m->visible && !m->triangles.empty()) items.push_back({Item::mesh, m->order, y, c});
+        } else if (auto* t = dynamic_cast<const engine::TileMap*>(c)) {
+            add_tiles(*t, view, items);
+        } else if (auto* l = dynamic_cast<const engine::Label*>(c)) {
+            if (l->world_space) labels.push_back(l);
+        }
+    }
+    for (auto& ch : obj.children()) collect(*ch, view, items, labels, skeleton);
+}
+
+void Renderer::add_tiles(const engine::TileMap& map, const View& view, std::vector<Item>& items) const {
+    const engine::BoundsInt& b = map.cell_bounds();
+    engine::vec3i lo = map.world_to_cell(view.min), hi = map.world_to_cell(view.max);
+    int x0 = std::max(lo.x - 1, b.x_min()), x1 = std::min(hi.x + 1, b.x_max() - 1);
+    int y0 = std::max(lo.y - 1, b.y_min()), y1 = std::min(hi.y + 1, b.y_max() - 1);
+    for (int y = y1; y >= y0; --y)
+        for (int x = x0; x <= x1; ++x) {
+            const engine::Tile* tile = map.get_tile({x, y, 0});
+            if (!tile || tile->sprite.empty()) continue;
+            items.push_back({Item::cell_of_map, map.order, map.cell_center({x, y, 0}).y, &map, {x, y, 0}, tile});
+        }
+}
+
+void Renderer::draw_item(const Item& item, const View& view) {
+    switch (item.kind) {
+        case Item::sprite:
+            return draw_sprite(static_cast<const engine::SpriteRenderer&>(*item.component), item.skeleton, view);
+        case Item::mesh: return draw_mesh(*item.component, view);
+        case Item::cell_of_map:
+            return draw_tile(static_cast<const engine::TileMap&>(*item.component), item.cell, *item.tile, view);
+    }
+}
+
+void Renderer::draw_sprite(const engine::SpriteRenderer& s, const engine::Skeleton* skeleton, const View& view) {
+    const engine::SceneObject& obj = s.object();
+    engine::vec2 sc = abs_scale(obj);
+    float fill = std::clamp(s.fill_amount, 0.0f, 1.0f);
+    Motion m = motion_of(skeleton);
+    if (fill <= 0 || m.alpha <= 0) return;
+    engine::color tint = s.tint;
+    tint.a *= m.alpha;
+    engine::vec2 size{s.size.x * sc.x * m.scale.x, s.size.y * sc.y * m.scale.y};
+    painter_.sprite(s.sprite, place(obj, view.to_pixels(obj.position() + engine::vec3(m.offset)), view.pixels_per_unit),
+                    LocalRect::around(size, s.pivot), {0, 0, fill, 1}, tint);
+}
+
+void Renderer::draw_tile(const engine::TileMap& map, engine::vec3i cell, const engine::Tile& tile, const View& view) {
+    Placement at{view.to_pixels(map.cell_center(cell)), view.pixels_per_unit};
+    painter_.sprite(tile.sprite, at, LocalRect::around(map.cell_size, {0.5f, 0.5f}), {}, map.tint * map.get_color(cell));
+}
+
+void Renderer::draw_mesh(const engine::Component& c, const View& view) {
+    auto& mesh = static_cast<const engine::MeshDisplay&>(c);
+    engine::Affine m = mesh.object().world_matrix();
+    std::vector<engine::vec2> points;
+    points.reserve(mesh.vertices.size());
+    for (auto v : mesh.vertices) points.push_back(view.to_pixels(m.apply(engine::vec3(v))));
+    painter_.triangles(points, mesh.triangles, mesh.tint);
+}
+
+// ---- the canvases ----------------------------------------------------------------------------
+
+void Renderer::draw_canvases(engine::World& world, const Letterbox& box) {
+    std::vector<CanvasRoot> canvases;
+    for (auto& r : world.roots()) collect_canvases(*r, canvases);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const CanvasRoot& a, const CanvasRoot& b) { return a.order < b.order; });
+    for (auto& c : canvases) draw_widgets(*c.root, box);
+}
+
+void Renderer::draw_widgets(const engine::SceneObject& obj, const Letterbox& box) {
+    if (!obj.active()) return;
+    for (auto& c : obj.components()) draw_widget(*c, box);
+    for (auto& ch : obj.children()) draw_widgets(*ch, box);
+}
+
+void Renderer::draw_widget(const engine::Component& c, const Letterbox& box) {
+    auto* w = dynamic_cast<const engine::Widget*>(&c);
+    if (!w) return;
+    const engine::SceneObject& obj = c.object();
+    engine::vec2 s = abs_scale(obj);
+    Placement at = place(obj, box.to_pixels(obj.position().xy()), box.scale());
+    LocalRect r = LocalRect::around({w->size.x * s.x, w->size.y * s.y}, w->pivot);
+    if (auto* l = dynamic_cast<const engine::Label*>(w)) {
+        if (!l->world_space) draw_label(*l, at, r, l->font_size * s.y * box.scale());
+    } else if (auto* b = dynamic_cast<const engine::Button*>(w)) {
+        float shade = !b->interactable ? disabled_shade : b->pressed ? pressed_shade : 1;
+        draw_image(*b, at, r, shaded(b->tint, shade));
+    } else if (auto* i = dynamic_cast<const engine::Image*>(w)) {
+        draw_image(*i, at, r, i->tint);
+    } else if (auto* sl = dynamic_cast<const engine::Slider*>(w)) {
+        painter_.sprite(sl->back_sprite, at, r, {}, engine::color::white());
+        float v = std::clamp(sl->value, 0.0f, 1.0f);
+        if (v > 0) painter_.sprite(sl->fill_sprite, at, r, {0, 0, v, 1}, sl->fill_tint);
+    }
+}
+
+void Renderer::draw_image(const engine::Image& img, const Placement& at, LocalRect r, engine::color tint) {
+    if (img.keep_aspect && !img.sprite.empty()) {
+        float pixels = std::max(r.width(), r.height()) * at.pixels_per_unit;
+        if (float a = painter_.aspect(img.sprite, pixels); a > 0) {
+            float w = std::min(r.width(), r.height() * a), h = w / a;
+            float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2;
+            r = {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+        }
+    }
+    float amount = std::clamp(img.fill_amount, 0.0f, 1.0f);
+    switch (img.fill) {
+        case engine::FillMethod::none: return painter_.sprite(img.sprite, at, r, {}, tint);
+        case engine::FillMethod::horizontal:
+            if (amount > 0) painter_.sprite(img.sprite, at, r, {0, 0, amount, 1}, tint);
+            return;
+        case engine::FillMethod::vertical:
+            if (amount > 0) painter_.sprite(img.sprite, at, r, {0, 0, 1, amount}, tint);
+            return;
+        case engine::FillMethod::radial: return painter_.sprite_radial(img.sprite, at, r, amount, tint);
+    }
+}
+
+// Text sits in the label's rectangle: aligned left, centred or right, centred vertically, lines
+// wrapped at the rectangle's width. Labels are not turned.
+void Renderer::draw_label(const engine::Label& label, const Placement& at, LocalRect r, float font_pixels) {
+    if (label.text.empty() || label.tint.a <= 0 || font_pixels < 1) return;
+    float k = at.pixels_per_unit;
+    TextStyle style{static_cast<int>(std::lround(font_pixels)), label.bold,
+                    std::max(0, static_cast<int>(std::lround(r.width() * k))), label.align, 0};
+    const TextTexture* t = fonts_->text(label.text, style);
+    if (!t) return;
+    float left = at.anchor.x + r.x0 * k, right = at.anchor.x + r.x1 * k;
+    float mid_y = at.anchor.y - (r.y0 + r.y1) / 2 * k;
+    float x = label.align == engine::TextAlign::left    ? left
+              : label.align == engine::TextAlign::right ? right - t->width
+                                                        : (left + right - t->width) / 2;
+    engine::vec2 top_left{x, mid_y - t->height / 2.0f};
+    if (label.outline.a > 0) {
+        TextStyle ring = style;
+        ring.outline = std::max(1, style.size / 14);
+        if (const TextTexture* o = fonts_->text(label.text, ring)) {
+            engine::color oc = label.outline;
+            oc.a *= label.tint.a;
+            painter_.text(*o, top_left + outline_shift(*t, *o, label.align, ring.outline), oc);
+        }
+    }
+    painter_.text(*t, top_left, label.tint);
+}
+
+}  // namespace present

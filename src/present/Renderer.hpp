@@ -1,0 +1,77 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math.hpp"
+#include "present/Painter.hpp"
+
+struct SDL_Renderer;
+
+namespace engine {
+class Camera;
+class Component;
+class Image;
+class Label;
+class Log;
+class SceneObject;
+class Skeleton;
+class SpriteRenderer;
+class TileMap;
+class World;
+struct Tile;
+}
+
+namespace present {
+
+class FontSet;
+class Letterbox;
+class SpriteCache;
+
+// Draws a world onto an SDL renderer: the 1280 x 720 canvas letterboxed in the output, the main
+// camera's view of tile maps, sprites and meshes (by order, then the lower object on top), world
+// labels, then every canvas by sort order with its widgets in tree order. Only shown objects and
+// visible components are drawn; a skeleton's animation name moves the sprites below it. It only
+// reads the world.
+class Renderer {
+public:
+    Renderer(SDL_Renderer* renderer, std::vector<std::string> asset_roots, engine::Log& log);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void draw(engine::World& world);
+
+    SpriteCache& sprites() { return *sprites_; }
+    FontSet& fonts() { return *fonts_; }
+
+    // The shake of the world view (canvas pixels) at this real time while the device vibrates.
+    static engine::vec2 shake_offset(double real_time, double shake_until);
+
+private:
+    struct View;
+    struct Item;
+
+    void draw_world(engine::World& world, const Letterbox& box);
+    void collect(const engine::SceneObject& obj, const View& view, std::vector<Item>& items,
+                 std::vector<const engine::Label*>& labels, const engine::Skeleton* skeleton) const;
+    void add_tiles(const engine::TileMap& map, const View& view, std::vector<Item>& items) const;
+    void draw_item(const Item& item, const View& view);
+    void draw_sprite(const engine::SpriteRenderer& s, const engine::Skeleton* skeleton, const View& view);
+    void draw_tile(const engine::TileMap& map, engine::vec3i cell, const engine::Tile& tile, const View& view);
+    void draw_mesh(const engine::Component& mesh, const View& view);
+
+    void draw_canvases(engine::World& world, const Letterbox& box);
+    void draw_widgets(const engine::SceneObject& obj, const Letterbox& box);
+    void draw_widget(const engine::Component& c, const Letterbox& box);
+    void draw_image(const engine::Image& img, const Placement& at, LocalRect r, engine::color tint);
+    void draw_label(const engine::Label& label, const Placement& at, LocalRect r, float font_pixels);
+
+    SDL_Renderer* sdl_;
+    engine::Log& log_;
+    std::unique_ptr<SpriteCache> sprites_;
+    std::unique_ptr<FontSet> fonts_;
+    Painter painter_;
+};
+
+}  // namespace present

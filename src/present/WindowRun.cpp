@@ -1,0 +1,153 @@
+#include "present/WindowRun.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/resources.hpp"
+#include "engine/world.hpp"
+#include "present/InputMapper.hpp"
+#include "present/Letterbox.hpp"
+#include "present/Renderer.hpp"
+#include "present/Screenshot.hpp"
+#include "present/SpriteCache.hpp"
+
+namespace present {
+
+namespace {
+
+constexpr double longest_frame = 0.1;
+constexpr double frame_without_vsync = 1.0 / 60;
+constexpr Uint32 video_systems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
+
+int fail(engine::World& world, const std::string& what) {
+    std::string text = what + " (" + SDL_GetError() + ")";
+    world.log().error("window: " + text);
+    std::fprintf(stderr, "barnguard: %s\n", text.c_str());
+    return 1;
+}
+
+void set_icon(SDL_Window* window, engine::World& world) {
+    auto path = world.resources().find_asset("sprites/icon.svg");
+    if (!path) return;
+    std::string error;
+    if (SDL_Surface* icon = SpriteCache::load_surface(*path, 64, error)) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    } else {
+        world.log().error("window icon: " + error);
+    }
+}
+
+SDL_Renderer* make_renderer(SDL_Window* window) {
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) return r;
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+void toggle_fullscreen(SDL_Window* window) {
+    bool on = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// What a frame of the window run needs.
+struct Session {
+    engine::World& world;
+    const WindowOptions& options;
+    SDL_Window* window;
+    SDL_Renderer* sdl;
+    Renderer renderer;
+    InputMapper input;
+    bool shot_pending;
+
+    Session(engine::World& w, const WindowOptions& o, SDL_Window* win, SDL_Renderer* r)
+        : world(w), options(o), window(win), sdl(r), renderer(r, w.resources().roots(), w.log()),
+          shot_pending(!o.screenshot_path.empty()) {}
+
+    void poll() {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        input.set_window_size(w, h);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) world.device().quit();
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && options.on_focus_lost)
+                options.on_focus_lost();
+            if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) toggle_fullscreen(window);
+            input.handle(e, world.input());
+        }
+        input.update(world.input());
+        if (world.device().never_sleep && SDL_IsScreenSaverEnabled()) SDL_DisableScreenSaver();
+    }
+
+    void draw() {
+        renderer.draw(world);
+        if (shot_pending && world.time().real_time >= options.screenshot_at) screenshot();
+    }
+
+    void screenshot() {
+        shot_pending = false;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdl, &w, &h);
+        Letterbox box(w, h);
+        std::string error;
+        if (save_renderer_area(sdl, static_cast<int>(box.left()), static_cast<int>(box.top()),
+                               static_cast<int>(box.width()), static_cast<int>(box.height()), options.screenshot_path,
+                               error))
+            world.log().info("screenshot saved: " + options.screenshot_path);
+        else
+            world.log().error("screenshot: " + error);
+    }
+
+    void loop() {
+        const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(sdl, &info);
+        const bool vsync = info.flags & SDL_RENDERER_PRESENTVSYNC;
+        Uint64 last = SDL_GetPerformanceCounter();
+        while (!world.device().quit_requested) {
+            poll();
+            if (world.device().quit_requested) break;
+            Uint64 now = SDL_GetPerformanceCounter();
+            double delta = std::min((now - last) / ticks, longest_frame);
+            last = now;
+            if (options.before_frame) options.before_frame(world.time().real_time);
+            world.frame(delta);
+            SDL_RenderPresent(sdl);
+            double spent = (SDL_GetPerformanceCounter() - now) / ticks;
+            if (!vsync && spent < frame_without_vsync)
+                SDL_Delay(static_cast<Uint32>((frame_without_vsync - spent) * 1000));
+        }
+    }
+};
+
+}  // namespace
+
+int run_window(engine::World& world, const WindowOptions& options) {
+    if (SDL_InitSubSystem(video_systems) != 0) return fail(world, "cannot start the video system");
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* window = SDL_CreateWindow("Barnguard", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          std::max(options.width, 320), std::max(options.height, 180), flags);
+    if (!window) {
+        int status = fail(world, "cannot open a window");
+        SDL_QuitSubSystem(video_systems);
+        return status;
+    }
+    set_icon(window, world);
+    SDL_Renderer* sdl = make_renderer(window);
+    int status = 0;
+    if (!sdl) {
+        status = fail(world, "cannot draw in the window");
+    } else {
+        Session session(world, options, window, sdl);
+        world.set_draw([&session] { session.draw(); });
+        session.loop();
+        world.set_draw(nullptr);
+    }
+    if (sdl) SDL_DestroyRenderer(sdl);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(video_systems);
+    return status;
+}
+
+}  // namespace present

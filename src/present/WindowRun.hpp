@@ -1,0 +1,28 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace present {
+
+struct WindowOptions {
+    int width = 1280, height = 720;
+    bool fullscreen = false;  // desktop fullscreen; F11 toggles it
+    // Called before each frame with the real time the frame starts at (scripts, the autoplay bot).
+    std::function<void(double real_time)> before_frame;
+    // Called when the window loses the focus (the game pauses itself).
+    std::function<void()> on_focus_lost;
+    // Saves what the window shows once the real time reaches screenshot_at; empty: never.
+    std::string screenshot_path;
+    double screenshot_at = 0;
+};
+
+// Plays the world in a resizable window titled "Barnguard" until the game quits or the window is
+// closed: events, input, one frame of real time (at most 0.1 s), drawing in the frame's drawing
+// phase, presenting. Returns the exit status (non-zero with a message when no window opens).
+int run_window(engine::World& world, const WindowOptions& options);
+
+}  // namespace present

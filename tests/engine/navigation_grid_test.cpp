@@ -1,0 +1,212 @@
+// The walkability grid: A* paths and costs, and cells scanned from physics shapes and refreshed.
+#include <gtest/gtest.h>
+
+#include <queue>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/collider.hpp"
+#include "engine/navigation.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/tile_map.hpp"
+#include "engine/tile_map_collider.hpp"
+#include "engine/world.hpp"
+
+using namespace engine;
+
+namespace {
+
+// Rows from the top; '#' blocked, 'S' start, 'G' goal.
+struct Ascii {
+    NavGrid grid;
+    vec3i start, goal;
+};
+
+Ascii parse(const std::vector<std::string>& rows) {
+    Ascii a;
+    int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
+    a.grid = NavGrid({{0, 0}, w, h, 1, 0, false, 0.05f});
+    for (int r = 0; r < h; ++r)
+        for (int x = 0; x < w; ++x) {
+            vec3i c{x, h - 1 - r, 0};
+            char ch = rows[r][x];
+            a.grid.set_walkable(c, ch != '#');
+            if (ch == 'S' || ch == 's') a.start = c;
+            if (ch == 'G') a.goal = c;
+            if (ch == 's') a.grid.set_walkable(c, false);  // a blocked start
+        }
+    return a;
+}
+
+// Every step goes to a neighbour, enters only free cells and never cuts a corner; returns the cost.
+int check_steps(const NavGrid& g, const std::vector<vec3i>& cells) {
+    int cost = 0;
+    for (size_t i = 1; i < cells.size(); ++i) {
+        vec3i a = cells[i - 1], b = cells[i];
+        int dx = b.x - a.x, dy = b.y - a.y;
+        EXPECT_TRUE(std::abs(dx) <= 1 && std::abs(dy) <= 1 && (dx || dy)) << "jump at " << i;
+        EXPECT_TRUE(g.walkable(b)) << "blocked cell at " << i;
+        if (dx && dy) {
+            EXPECT_TRUE(g.walkable({a.x + dx, a.y, 0}) && g.walkable({a.x, a.y + dy, 0})) << "corner cut at " << i;
+            cost += NavGrid::diagonal_cost;
+        } else {
+            cost += NavGrid::straight_cost;
+        }
+    }
+    return cost;
+}
+
+// Plain Dijkstra over the same moves, to hold A*'s costs against.
+int dijkstra(const NavGrid& g, vec3i s, vec3i t) {
+    std::vector<int> dist(g.width() * g.height(), INT32_MAX);
+    using E = std::pair<int, int>;
+    std::priority_queue<E, std::vector<E>, std::greater<>> q;
+    auto id = [&](vec3i c) { return c.y * g.width() + c.x; };
+    dist[id(s)] = 0;
+    q.push({0, id(s)});
+    while (!q.empty()) {
+        auto [d, i] = q.top();
+        q.pop();
+        if (d > dist[i]) continue;
+        vec3i c{i % g.width(), i / g.width(), 0};
+        if (c == t) return d;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                vec3i n{c.x + dx, c.y + dy, 0};
+                if ((!dx && !dy) || !g.walkable(n)) continue;
+                if (dx && dy && (!g.walkable({c.x + dx, c.y, 0}) || !g.walkable({c.x, c.y + dy, 0}))) continue;
+                int nd = d + (dx && dy ? 14 : 10);
+                if (nd < dist[id(n)]) dist[id(n)] = nd, q.push({nd, id(n)});
+            }
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(NavigationGrid, PathsAndCosts) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        int cost;  // -1: no path
+    } cases[] = {
+        {"straight", {"S...G"}, 40},
+        {"diagonal", {"...G", "....", "....", "S..."}, 42},
+        {"around a wall, no corner cut", {"S#G", ".#.", "..."}, 60},
+        {"no squeezing between two corners", {"#G", "S#"}, -1},
+        {"no cutting one corner", {".G", "S#"}, 20},
+        {"walled off", {"S#G"}, -1},
+        {"goal blocked", {"S.#"}, -1},
+        {"same cell", {"..S.."}, 0},
+        {"blocked start still leaves", {"s..G"}, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ascii a = parse(c.rows);
+        if (std::string(c.what) == "goal blocked") a.goal = {2, 0, 0};
+        if (std::string(c.what) == "same cell") a.goal = a.start;
+        NavGrid::PathResult r = a.grid.find_path(a.start, a.goal);
+        if (c.cost < 0) {
+            EXPECT_TRUE(r.cells.empty());
+            continue;
+        }
+        ASSERT_FALSE(r.cells.empty());
+        EXPECT_TRUE(r.reached);
+        EXPECT_EQ(r.cells.front(), a.start);
+        EXPECT_EQ(r.cells.back(), a.goal);
+        EXPECT_EQ(r.cost, c.cost);
+        EXPECT_EQ(check_steps(a.grid, r.cells), c.cost);
+    }
+}
+
+TEST(NavigationGrid, UnreachableGoalGivesTheWayToTheNearestReachableCell) {
+    Ascii a = parse({"S..#.", "...#G", "...#."});
+    NavGrid::PathResult r = a.grid.find_path(a.start, a.goal, true);
+    EXPECT_FALSE(r.reached);
+    ASSERT_FALSE(r.cells.empty());
+    EXPECT_EQ(r.cells.back(), (vec3i{2, 1, 0}));
+    EXPECT_TRUE(a.grid.find_path(a.start, a.goal, false).cells.empty());
+}
+
+TEST(NavigationGrid, CostsMatchAPlainDijkstraOnRandomGrids) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        NavGrid g({{0, 0}, 24, 18, 1, 0, false, 0.05f});
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 24; ++x) g.set_walkable({x, y, 0}, rng() % 100 >= 30);
+        vec3i s{static_cast<int>(rng() % 24), static_cast<int>(rng() % 18), 0};
+        vec3i t{static_cast<int>(rng() % 24), static_cast<int>(rng() % 18), 0};
+        g.set_walkable(s, true);
+        g.set_walkable(t, true);
+        int expected = dijkstra(g, s, t);
+        NavGrid::PathResult r = g.find_path(s, t);
+        SCOPED_TRACE(round);
+        if (expected < 0) {
+            EXPECT_TRUE(r.cells.empty());
+        } else {
+            EXPECT_EQ(r.cost, expected);
+            EXPECT_EQ(check_steps(g, r.cells), expected);
+        }
+    }
+}
+
+TEST(NavigationGrid, CellsFollowShapesOnObstacleLayersAfterARefresh) {
+    World w;
+    SceneObject& trees_obj = w.create_object("Trees");
+    trees_obj.set_layer(4);
+    TileMap& trees = trees_obj.add_component<TileMap>();
+    trees.set_tileset({{0, "tree", "Tree"}});
+    trees.resize({{0, 0, 0}, {12, 8, 1}});
+    for (int y = 0; y < 8; ++y) trees.set_tile({6, y, 0}, 0);
+    trees_obj.add_component<TileMapCollider>();
+
+    SceneObject& house = w.create_object("House");  // solid, but on a layer that does not block
+    house.set_layer(5);
+    house.set_position({2.5f, 2.5f});
+    house.add_component<BoxCollider>();
+    SceneObject& area = w.create_object("Area");  // an area on the obstacle layer
+    area.set_layer(4);
+    area.set_position({9.5f, 5.5f});
+    area.add_component<CircleCollider>(0.5f).is_trigger = true;
+
+    Navigation& nav = w.navigation();
+    nav.configure({{0, 0}, 12, 8, 1, 1u << 4, false, 0.05f});
+    w.frame(0.02);  // the first scan happens at the end of the frame
+    const NavGrid& g = nav.grid();
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_FALSE(g.walkable({6, y, 0}));
+        EXPECT_TRUE(g.walkable({5, y, 0}));  // a tile's box does not block its neighbours
+        EXPECT_TRUE(g.walkable({7, y, 0}));
+    }
+    EXPECT_TRUE(g.walkable({2, 2, 0}));
+    EXPECT_TRUE(g.walkable({9, 5, 0}));
+
+    // A removed tree frees its cell only once a refresh of a box around it has been applied.
+    trees.remove_tile({6, 4, 0});
+    w.frame(0.02);
+    EXPECT_FALSE(g.walkable({6, 4, 0}));
+    nav.refresh({{6.5f, 1.5f, 0}, {3, 3, 0}});  // reaches rows 0 to 4, not the gap
+    nav.refresh({{9.5f, 4.5f, 0}, {3, 3, 0}});  // reaches x from 6.5: column 6
+    EXPECT_EQ(nav.pending_refreshes(), 2u);
+    EXPECT_FALSE(g.walkable({6, 4, 0}));  // queued, not applied yet
+    trees.remove_tile({6, 7, 0});
+    w.frame(0.02);
+    EXPECT_EQ(nav.pending_refreshes(), 0u);
+    EXPECT_TRUE(g.walkable({6, 4, 0}));
+    EXPECT_TRUE(g.walkable({6, 7, 0}));  // read when the refresh was applied, not when asked
+
+    // A shape put where code placed it this frame is seen by the refresh.
+    house.set_layer(4);
+    house.set_position({3.5f, 6.5f});
+    nav.refresh({{3.5f, 6.5f, 0}, {0.5f, 0.5f, 0}});
+    w.frame(0.02);
+    EXPECT_FALSE(g.walkable({3, 6, 0}));
+
+    std::vector<vec2> path = nav.find_path({1.5f, 1.5f}, {10.5f, 1.5f});
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.back(), (vec2{10.5f, 1.5f}));
+    bool through_gap = false;
+    for (vec2 p : path) through_gap |= g.cell_of(p) == vec3i{6, 4, 0} || g.cell_of(p) == vec3i{6, 7, 0};
+    EXPECT_TRUE(through_gap);
+}

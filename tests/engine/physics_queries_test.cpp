@@ -1,0 +1,131 @@
+// Ray casts and circle overlaps on layer masks, and tile map shapes that follow their tiles.
+#include <gtest/gtest.h>
+
+#include "engine/collider.hpp"
+#include "engine/physics.hpp"
+#include "engine/rigid_body.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/tile_map.hpp"
+#include "engine/tile_map_collider.hpp"
+#include "engine/world.hpp"
+
+using namespace engine;
+
+namespace {
+
+SceneObject& box(World& w, const char* name, vec2 at, int layer, bool trigger = false, vec2 size = {1, 1}) {
+    SceneObject& o = w.create_object(name);
+    o.set_position(at);
+    o.set_layer(layer);
+    o.add_component<BoxCollider>(size).is_trigger = trigger;
+    return o;
+}
+
+TileMap& tree_map(World& w, std::initializer_list<vec3i> trees, int layer = 4) {
+    SceneObject& o = w.create_object("Trees");
+    o.set_layer(layer);
+    TileMap& map = o.add_component<TileMap>();
+    map.set_tileset({{0, "tree", "Tree"}});
+    map.resize({{0, 0, 0}, {10, 10, 1}});
+    for (vec3i c : trees) map.set_tile(c, 0);
+    o.add_component<TileMapCollider>();
+    return map;
+}
+
+}  // namespace
+
+TEST(PhysicsQueries, RayFindsTheNearestShapeOnItsMask) {
+    World w;
+    SceneObject& near_box = box(w, "near", {3, 0}, 1);
+    SceneObject& far_box = box(w, "far", {6, 0}, 2);
+    box(w, "area", {1.5f, 0}, 3, true, {0.4f, 0.4f});
+    Physics& p = w.physics();
+
+    RaycastHit hit = p.raycast({0, 0}, {2, 0}, 10, (1u << 1) | (1u << 2));  // direction need not be a unit
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.object, &near_box);
+    EXPECT_EQ(hit.collider, near_box.get_component<BoxCollider>());
+    EXPECT_NEAR(hit.point.x, 2.5f, 0.02f);
+    EXPECT_NEAR(hit.distance, 2.5f, 0.02f);
+    EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f);
+
+    struct Case {
+        const char* what;
+        vec2 origin, dir;
+        float length;
+        uint32_t mask;
+        bool triggers;
+        SceneObject* expected;  // nullptr: no hit
+        float distance;
+    } cases[] = {
+        {"mask skips the nearer box", {0, 0}, {1, 0}, 10, 1u << 2, true, &far_box, 5.5f},
+        {"too short to reach", {0, 0}, {1, 0}, 2.4f, 1u << 1, true, nullptr, 0},
+        {"triggers count by default", {0, 0}, {1, 0}, 10, LayerTable::all, true, w.find("area"), 1.3f},
+        {"unless told otherwise", {0, 0}, {1, 0}, 10, LayerTable::all, false, &near_box, 2.5f},
+        {"starts inside a shape", {3.2f, 0.1f}, {1, 0}, 10, 1u << 1, true, &near_box, 0},
+        {"pointing away", {0, 0}, {-1, 0}, 10, LayerTable::all, true, nullptr, 0},
+        {"passes beside", {0, 0.8f}, {1, 0}, 10, LayerTable::all, true, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaycastHit h = p.raycast(c.origin, c.dir, c.length, c.mask, c.triggers);
+        EXPECT_EQ(h.hit, c.expected != nullptr);
+        EXPECT_EQ(h.object, c.expected);
+        if (c.expected) {
+            EXPECT_NEAR(h.distance, c.distance, 0.02f);
+        }
+    }
+    RaycastHit inside = p.raycast({3.2f, 0.1f}, {1, 0}, 10, 1u << 1);
+    EXPECT_NEAR(inside.point.x, 3.2f, 1e-5f);
+}
+
+TEST(PhysicsQueries, CircleOverlapListsEachColliderOnTheMaskOnce) {
+    World w;
+    SceneObject& a = box(w, "a", {1, 0}, 1);
+    SceneObject& b = box(w, "b", {0, 1.2f}, 2, true);
+    box(w, "corner", {1.2f, 1.2f}, 1, false, {0.4f, 0.4f});  // its box meets the circle's bounds, not the circle
+    box(w, "hidden", {0, -1}, 1).set_active(false);
+    TileMap& trees = tree_map(w, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    w.find("Trees")->set_position({-2, -1});  // cells (0..1, 0..1) now cover x in [-2, 0), y in [-1, 1)
+    Physics& p = w.physics();
+
+    auto all = p.overlap_circle({0, 0}, 1.0f);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(&all[0]->object(), &a);
+    EXPECT_EQ(&all[1]->object(), &b);
+    EXPECT_EQ(&all[2]->object(), &trees.object());  // three cells touched, one collider
+
+    EXPECT_EQ(p.overlap_circle({0, 0}, 1.0f, 1u << 2).size(), 1u);
+    EXPECT_EQ(p.overlap_circle({0, 0}, 1.0f, 1u << 2, false).size(), 0u);
+    EXPECT_EQ(p.overlap_circle({0, 0}, 1.0f, 0).size(), 0u);
+}
+
+TEST(PhysicsQueries, RemovingATileFreesItsShapeAtOnce) {
+    World w;
+    TileMap& trees = tree_map(w, {{2, 0, 0}, {3, 0, 0}});
+    SceneObject& mover = w.create_object("mover");
+    mover.set_position({0.5f, 0.5f});
+    mover.add_component<RigidBody>();
+    mover.add_component<CircleCollider>(0.3f);
+    w.frame(0.02);
+
+    Physics& p = w.physics();
+    EXPECT_EQ(p.raycast({0.5f, 0.5f}, {1, 0}, 10).object, &mover);  // it starts inside the mover
+    EXPECT_EQ(p.raycast({0.5f, 0.5f}, {1, 0}, 10, 1u << 4).object, &trees.object());
+    EXPECT_NEAR(p.raycast({0.5f, 0.5f}, {1, 0}, 10, 1u << 4).distance, 1.5f, 0.02f);
+
+    trees.remove_tile({2, 0, 0});  // no step in between
+    RaycastHit h = p.raycast({0.5f, 0.5f}, {1, 0}, 10, 1u << 4);
+    EXPECT_NEAR(h.distance, 2.5f, 0.02f);
+    EXPECT_TRUE(p.overlap_circle({2.5f, 0.5f}, 0.3f, 1u << 4).empty());
+
+    trees.remove_tile({3, 0, 0});
+    EXPECT_FALSE(p.raycast({0.5f, 0.5f}, {1, 0}, 10, 1u << 4));
+    trees.set_tile({5, 0, 0}, 0);
+    EXPECT_NEAR(p.raycast({0.5f, 0.5f}, {1, 0}, 10, 1u << 4).distance, 4.5f, 0.02f);
+
+    // A body walking along the row now goes through where the trees were.
+    mover.get_component<RigidBody>()->set_velocity({3, 0});
+    for (int i = 0; i < 80; ++i) w.frame(0.02);
+    EXPECT_NEAR(mover.position().x, 5.0f - 0.3f, 0.05f);  // stopped by the tree at cell 5
+}

@@ -1,0 +1,124 @@
+// Sprite rasterising and the fonts, on a software renderer (no window needed).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/log.hpp"
+#include "present/FontSet.hpp"
+#include "present/SpriteCache.hpp"
+#include "present_test_util.hpp"
+
+namespace {
+
+// A software renderer on a small image: textures need a renderer to belong to.
+class Canvas {
+public:
+    Canvas() : surface_(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888)),
+               renderer_(SDL_CreateSoftwareRenderer(surface_)) {}
+    ~Canvas() {
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(surface_);
+    }
+    SDL_Renderer* get() const { return renderer_; }
+
+private:
+    SDL_Surface* surface_;
+    SDL_Renderer* renderer_;
+};
+
+TEST(SpriteCache, SizesRoundUpToFewStepsNeverBelowTheDrawnSize) {
+    for (float p = 0.5f; p < 3000; p *= 1.07f) {
+        int b = present::SpriteCache::bucket(p);
+        EXPECT_GE(b, p);
+        EXPECT_LE(b, std::max(8.0f, p * 1.5f + 1)) << p;
+    }
+    EXPECT_EQ(present::SpriteCache::bucket(64), 64);
+    EXPECT_EQ(present::SpriteCache::bucket(65), 96);
+    EXPECT_EQ(present::SpriteCache::bucket(97), 128);
+}
+
+TEST(SpriteCache, CachesTexturesPerSizeStepAndChecksFiles) {
+    present_test::TempAssets assets("sprites");
+    Canvas canvas;
+    engine::Log log;
+    present::SpriteCache cache(canvas.get(), {assets.dir()}, log);
+    const present::SpriteTexture* a = cache.get("split", 100);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->width, 128);  // rasterised at the step above, keeping the art's 2:1 shape
+    EXPECT_EQ(a->height, 64);
+    EXPECT_EQ(cache.get("split", 110), a) << "same step, same texture";
+    EXPECT_NE(cache.get("split", 300), a);
+    EXPECT_EQ(cache.texture_count(), 2u);
+
+    std::string error;
+    EXPECT_TRUE(cache.check("red", error)) << error;
+    struct Case {
+        const char* name;
+        const char* named_file;
+    } bad[] = {{"nope", "sprites/nope.svg"}, {"broken", "sprites/broken.svg"}};
+    for (auto& c : bad) {
+        EXPECT_FALSE(cache.check(c.name, error)) << c.name;
+        EXPECT_NE(error.find(c.named_file), std::string::npos) << error;
+        EXPECT_EQ(cache.get(c.name, 64), nullptr);
+    }
+}
+
+TEST(SpriteCache, PngSpritesLoadToo) {
+    present_test::TempAssets assets("png");
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 20, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0xff00ff00);
+    ASSERT_EQ(IMG_SavePNG(s, assets.path("sprites/plain.png").c_str()), 0);
+    SDL_FreeSurface(s);
+    Canvas canvas;
+    engine::Log log;
+    present::SpriteCache cache(canvas.get(), {assets.dir()}, log);
+    const present::SpriteTexture* t = cache.get("plain", 300);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 20);
+    EXPECT_EQ(t->height, 10);
+}
+
+TEST(SpriteCache, EveryGameSpriteCanBeDrawn) {
+    Canvas canvas;
+    engine::Log log;
+    present::SpriteCache cache(canvas.get(), {BARN_ASSET_DIR}, log);
+    int checked = 0;
+    for (auto& e : std::filesystem::directory_iterator(std::string(BARN_ASSET_DIR) + "/sprites")) {
+        if (e.path().extension() != ".svg") continue;
+        std::string error;
+        EXPECT_TRUE(cache.check(e.path().stem().string(), error)) << error;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(FontSet, FindsAHangulFontAndRendersBothScripts) {
+    Canvas canvas;
+    present::FontSet fonts(canvas.get());
+    ASSERT_EQ(fonts.error(), "");
+    EXPECT_TRUE(fonts.covers(U'늑'));
+    EXPECT_TRUE(fonts.covers(U'W'));
+    present::TextStyle style;
+    const present::TextTexture* korean = fonts.text("늑대가 집을 공격합니다", style);
+    ASSERT_NE(korean, nullptr);
+    EXPECT_GT(korean->width, korean->height);
+    EXPECT_EQ(fonts.text("", style), nullptr);
+    // Wrapping at a width makes the same text taller and no wider than the width.
+    style.wrap = korean->width / 2;
+    const present::TextTexture* wrapped = fonts.text("늑대가 집을 공격합니다", style);
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_LE(wrapped->width, style.wrap);
+    EXPECT_GT(wrapped->height, korean->height);
+}
+
+TEST(FontSet, TextCacheStaysBounded) {
+    Canvas canvas;
+    present::FontSet fonts(canvas.get());
+    present::TextStyle style{12};
+    for (size_t i = 0; i < present::FontSet::max_texts + 40; ++i) fonts.text("gold " + std::to_string(i), style);
+    EXPECT_EQ(fonts.cached_texts(), present::FontSet::max_texts);
+    EXPECT_NE(fonts.text("gold 1", style), nullptr) << "an evicted text renders again";
+}
+
+}  // namespace
