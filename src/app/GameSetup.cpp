@@ -16,7 +16,8 @@ namespace app {
 namespace {
 
 void open_settings(engine::World& world, const Options& o) {
-    std::string path = o.settings ? *o.settings : engine::SettingsStore::default_path();
+    // The demo plays a fresh game and leaves the player's own saves alone.
+    std::string path = o.settings ? *o.settings : o.demo ? ":memory:" : engine::SettingsStore::default_path();
     world.set_settings(engine::SettingsStore::open(path, &world.log()));
     for (auto& s : o.overrides) {
         if (s.is_int) world.settings().set_int(s.key, s.int_value);
