@@ -1,9 +1,13 @@
 // Our grid A* against Boost Graph Library's astar_search on the same 256 x 256 grid with 30% of
 // the cells blocked: same start, same goal, same moves (8 directions, no corner cutting, 10/14).
+// Both sides keep their work buffers between searches and neither builds its graph inside the
+// timed loop. BGL's counter times_ours says how many times as long it takes as ours did just
+// before in the same run.
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -87,41 +91,68 @@ private:
     Vertex goal_;
 };
 
-int boost_cost(std::vector<int>& dist, std::vector<Vertex>& pred) {
+// BGL's work maps, kept between searches as ours are. What astar_search does per call all the same,
+// setting every vertex up and making its heap's index map, is part of its cost.
+struct BoostMaps {
+    std::vector<int> dist = std::vector<int>(kSize * kSize);
+    std::vector<int> rank = std::vector<int>(kSize * kSize);
+    std::vector<Vertex> pred = std::vector<Vertex>(kSize * kSize);
+    std::vector<boost::default_color_type> color = std::vector<boost::default_color_type>(kSize * kSize);
+};
+
+int boost_cost(BoostMaps& m) {
     const Graph& g = graph();
     Vertex s = static_cast<Vertex>(field().start.y * kSize + field().start.x);
     Vertex t = static_cast<Vertex>(field().goal.y * kSize + field().goal.x);
+    auto index = boost::get(boost::vertex_index, g);
     try {
         boost::astar_search(g, s, Octile(t),
                             boost::visitor(StopAtGoal(t))
-                                .distance_map(boost::make_iterator_property_map(dist.begin(), boost::get(boost::vertex_index, g)))
-                                .predecessor_map(boost::make_iterator_property_map(pred.begin(), boost::get(boost::vertex_index, g))));
+                                .distance_map(boost::make_iterator_property_map(m.dist.begin(), index))
+                                .rank_map(boost::make_iterator_property_map(m.rank.begin(), index))
+                                .predecessor_map(boost::make_iterator_property_map(m.pred.begin(), index))
+                                .color_map(boost::make_iterator_property_map(m.color.begin(), index)));
     } catch (const Found&) {
-        return dist[t];
+        return m.dist[t];
     }
     return -1;
+}
+
+// Runs the search once per iteration; gives the mean seconds per search.
+template <class Search>
+double run(benchmark::State& state, Search search) {
+    auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) search();
+    std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begin;
+    return spent.count() / static_cast<double>(state.iterations());
+}
+
+// Seconds per search of our A* in its latest run, for BGL's run to be held against.
+double& our_seconds() {
+    static double seconds = 0;
+    return seconds;
 }
 
 void OurGridAStar(benchmark::State& state) {
     const Field& f = field();
     int cost = 0;
-    for (auto _ : state) {
+    our_seconds() = run(state, [&] {
         auto r = f.grid.find_path(f.start, f.goal);
         cost = r.cost;
         benchmark::DoNotOptimize(r.cells.data());
-    }
+    });
     state.counters["cost"] = cost;
 }
 
 void BoostGraphAStar(benchmark::State& state) {
-    std::vector<int> dist(kSize * kSize);
-    std::vector<Vertex> pred(kSize * kSize);
+    BoostMaps maps;
     int cost = 0;
-    for (auto _ : state) {
-        cost = boost_cost(dist, pred);
+    double seconds = run(state, [&] {
+        cost = boost_cost(maps);
         benchmark::DoNotOptimize(cost);
-    }
+    });
     state.counters["cost"] = cost;
+    if (our_seconds() > 0) state.counters["times_ours"] = seconds / our_seconds();
     int ours = field().grid.find_path(field().start, field().goal).cost;
     state.counters["costs_equal"] = cost == ours ? 1 : 0;
     if (cost != ours) state.SkipWithError("the two searches disagree on the cost");

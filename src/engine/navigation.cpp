@@ -1,6 +1,7 @@
 #include "engine/navigation.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -11,17 +12,49 @@
 
 namespace engine {
 
+namespace {
+
+// The eight steps: the four straight ones first, then the diagonals, each diagonal with the two
+// straight steps beside it that must be open too (no cutting a corner).
+constexpr int step_x[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+constexpr int step_y[8] = {1, 0, -1, 0, 1, -1, -1, 1};
+constexpr int step_beside[8][2] = {{}, {}, {}, {}, {1, 0}, {1, 2}, {3, 2}, {3, 0}};
+constexpr int S = NavGrid::straight_cost, D = NavGrid::diagonal_cost;
+constexpr int step_cost[8] = {S, S, S, S, D, D, D, D};
+
+}  // namespace
+
 // ---- grid --------------------------------------------------------------------------------------
 
 NavGrid::NavGrid(const NavGridSettings& s) : settings_(s) {
     settings_.width = std::max(0, s.width);
     settings_.height = std::max(0, s.height);
     if (settings_.cell_size <= 0) settings_.cell_size = 1;
-    blocked_.assign(static_cast<size_t>(settings_.width) * settings_.height, 0);
+    size_t n = static_cast<size_t>(settings_.width) * settings_.height;
+    blocked_.assign(n, 0);
+    moves_.assign(n, 0);
+    for (int k = 0; k < 8; ++k) step_offset_[k] = step_y[k] * settings_.width + step_x[k];
+    for (int y = 0; y < settings_.height; ++y)
+        for (int x = 0; x < settings_.width; ++x) update_moves({x, y, 0});
 }
 
 void NavGrid::set_walkable(vec3i c, bool on) {
-    if (contains(c)) blocked_[index(c)] = on ? 0 : 1;
+    if (!contains(c) || walkable(c) == on) return;
+    blocked_[index(c)] = on ? 0 : 1;
+    // The steps out of every cell around c may have changed.
+    for (int y = c.y - 1; y <= c.y + 1; ++y)
+        for (int x = c.x - 1; x <= c.x + 1; ++x)
+            if (contains({x, y, 0})) update_moves({x, y, 0});
+}
+
+void NavGrid::update_moves(vec3i c) {
+    uint8_t m = 0;
+    for (int k = 0; k < 8; ++k) {
+        bool ok = walkable({c.x + step_x[k], c.y + step_y[k], 0});
+        if (k >= 4) ok = ok && (m >> step_beside[k][0] & 1) && (m >> step_beside[k][1] & 1);
+        if (ok) m = static_cast<uint8_t>(m | 1u << k);
+    }
+    moves_[index(c)] = m;
 }
 
 vec3i NavGrid::cell_of(vec2 p) const {
@@ -44,85 +77,91 @@ vec2 NavGrid::center_of(vec3i c) const {
     return cell_min(c) + vec2{h, h};
 }
 
-int NavGrid::heuristic(int a, int b) const {
-    // Octile distance: exact on an open grid, so the search stays optimal.
-    int dx = std::abs(a % width() - b % width());
-    int dy = std::abs(a / width() - b / width());
-    return straight_cost * std::max(dx, dy) + (diagonal_cost - straight_cost) * std::min(dx, dy);
+namespace {
+
+// Octile distance: exact on an open grid, and it never drops by more than a step costs, so a cell
+// taken off the open list already has its cheapest cost.
+int octile(int dx, int dy) {
+    dx = std::abs(dx), dy = std::abs(dy);
+    return NavGrid::straight_cost * std::max(dx, dy) +
+           (NavGrid::diagonal_cost - NavGrid::straight_cost) * std::min(dx, dy);
 }
 
-NavGrid::PathResult NavGrid::find_path(vec3i start, vec3i goal, bool allow_partial) const {
-    PathResult out;
-    if (!contains(start) || !contains(goal)) return out;
-    size_t n = blocked_.size();
-    if (g_.size() != n) {
-        g_.assign(n, 0);
-        parent_.assign(n, -1);
-        seen_.assign(n, 0);
-        closed_.assign(n, 0);
+}  // namespace
+
+void NavGrid::begin_search() const {
+    if (nodes_.size() != blocked_.size()) {
+        nodes_.assign(blocked_.size(), Node{});
         stamp_ = 0;
     }
     if (++stamp_ == 0) {  // wrapped: old stamps could look current
-        std::fill(seen_.begin(), seen_.end(), 0);
-        std::fill(closed_.begin(), closed_.end(), 0);
+        std::fill(nodes_.begin(), nodes_.end(), Node{});
         stamp_ = 1;
     }
+    for (auto& b : buckets_) b.clear();
+    open_size_ = 0;
+}
 
-    struct Entry {
-        int f, h, idx;
-        bool operator>(const Entry& o) const { return f != o.f ? f > o.f : h != o.h ? h > o.h : idx > o.idx; }
-    };
-    std::vector<Entry> heap;
-    auto push = [&](Entry e) {
-        heap.push_back(e);
-        std::push_heap(heap.begin(), heap.end(), std::greater<>());
-    };
+void NavGrid::push_open(int idx, int g, int f) const {
+    bucket(f).push_back({idx, g});
+    ++open_size_;
+}
 
-    int s = index(start), t = index(goal);
-    g_[s] = 0;
-    parent_[s] = -1;
-    seen_[s] = stamp_;
-    push({heuristic(s, t), heuristic(s, t), s});
-    int best = s, best_h = heuristic(s, t);
-    static constexpr int dx[8] = {0, 1, 0, -1, 1, 1, -1, -1};
-    static constexpr int dy[8] = {1, 0, -1, 0, 1, -1, -1, 1};
+NavGrid::OpenEntry NavGrid::pop_open() const {
+    while (bucket(open_f_).empty()) ++open_f_;
+    std::vector<OpenEntry>& b = bucket(open_f_);
+    OpenEntry e = b.back();
+    b.pop_back();
+    --open_size_;
+    return e;
+}
 
-    bool found = false;
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        Entry e = heap.back();
-        heap.pop_back();
-        if (closed_[e.idx] == stamp_) continue;  // a stale copy
-        closed_[e.idx] = stamp_;
-        if (e.idx == t) {
-            found = true;
-            break;
-        }
-        if (e.h < best_h || (e.h == best_h && g_[e.idx] < g_[best])) best = e.idx, best_h = e.h;
-        int cx = e.idx % width(), cy = e.idx / width();
-        for (int k = 0; k < 8; ++k) {
-            vec3i nc{cx + dx[k], cy + dy[k], 0};
-            if (!walkable(nc)) continue;
-            bool diagonal = k >= 4;
-            if (diagonal && (!walkable({cx + dx[k], cy, 0}) || !walkable({cx, cy + dy[k], 0}))) continue;
-            int ni = index(nc);
-            if (closed_[ni] == stamp_) continue;
-            int ng = g_[e.idx] + (diagonal ? diagonal_cost : straight_cost);
-            if (seen_[ni] == stamp_ && ng >= g_[ni]) continue;
-            seen_[ni] = stamp_;
-            g_[ni] = ng;
-            parent_[ni] = e.idx;
-            int h = heuristic(ni, t);
-            push({ng + h, h, ni});
-        }
+// Queues every neighbour that this reaches cheaper than before. A cell already expanded has its
+// cheapest cost, so this also keeps expanded cells closed.
+void NavGrid::expand(int cur, int goal) const {
+    const int w = width();
+    const int dx = cur % w - goal % w, dy = cur / w - goal / w, g = nodes_[cur].g;
+    for (unsigned m = moves_[cur]; m != 0; m &= m - 1) {
+        const int k = std::countr_zero(m), next = cur + step_offset_[k], ng = g + step_cost[k];
+        Node& n = nodes_[next];
+        if (n.stamp == stamp_ && ng >= n.g) continue;
+        n = {stamp_, ng, cur};
+        push_open(next, ng, ng + octile(dx + step_x[k], dy + step_y[k]));
     }
-    if (!found && !allow_partial) return out;
-    int end = found ? t : best;
-    for (int i = end; i != -1; i = parent_[i]) out.cells.push_back({i % width(), i / width(), 0});
-    std::reverse(out.cells.begin(), out.cells.end());
-    out.cost = g_[end];
-    out.reached = found;
+}
+
+NavGrid::PathResult NavGrid::trace(int end) const {
+    size_t steps = 1;
+    for (int i = end; nodes_[i].parent != -1; i = nodes_[i].parent) ++steps;
+    PathResult out;
+    out.cells.resize(steps);
+    for (int i = end; i != -1; i = nodes_[i].parent) out.cells[--steps] = cell_at(i);
+    out.cost = nodes_[end].g;
     return out;
+}
+
+NavGrid::PathResult NavGrid::find_path(vec3i start, vec3i goal, bool allow_partial) const {
+    if (!contains(start) || !contains(goal)) return {};
+    begin_search();
+    const int s = index(start), t = index(goal);
+    const int start_h = octile(start.x - goal.x, start.y - goal.y);
+    nodes_[s] = {stamp_, 0, -1};
+    open_f_ = start_h;
+    push_open(s, 0, start_h);
+    int best = s, best_h = start_h;  // the expanded cell nearest the goal, for a partial path
+    while (open_size_ > 0) {
+        OpenEntry e = pop_open();
+        if (e.g != nodes_[e.idx].g) continue;  // queued before a cheaper way to it was found
+        if (e.idx == t) {
+            PathResult out = trace(t);
+            out.reached = true;
+            return out;
+        }
+        int h = open_f_ - e.g;
+        if (h < best_h || (h == best_h && e.g < nodes_[best].g)) best = e.idx, best_h = h;
+        expand(e.idx, t);
+    }
+    return allow_partial ? trace(best) : PathResult{};
 }
 
 vec3i NavGrid::nearest_walkable(vec3i c, int max_radius) const {

@@ -32,7 +32,8 @@ struct NavGridSettings {
 
 // A grid of walkable and blocked cells with an A* search over it: 8 directions, straight steps
 // cost 10 and diagonal ones 14, and a diagonal step needs both cells beside it free (no cutting
-// a corner). The open list is a binary heap.
+// a corner). The open list is a ring of buckets by f cost (costs are whole numbers and f rises by
+// little per step); a cell whose cost drops is queued again and its older entry skipped.
 class NavGrid {
 public:
     static constexpr int straight_cost = 10;
@@ -70,13 +71,43 @@ public:
 
 private:
     int index(vec3i c) const { return c.y * width() + c.x; }
-    int heuristic(int a, int b) const;
+    vec3i cell_at(int i) const { return {i % width(), i / width(), 0}; }
+    void update_moves(vec3i c);
+
+    // Search state of a cell, valid only when its stamp is the current search's, so nothing needs
+    // clearing between searches.
+    struct Node {
+        uint32_t stamp = 0;
+        int g = 0;
+        int parent = -1;
+    };
+    // The open list: one bucket of (cell, g) per f cost. A step raises f by at most twice a
+    // diagonal step's cost (the step plus the heuristic's change), so the queued f costs lie
+    // within a window that the buckets cover as a ring. A bucket is taken newest first: of equal
+    // f, the newest cells are mostly the furthest along, so ties are settled toward the goal.
+    struct OpenEntry {
+        int idx;
+        int g;  // the cost when queued; no longer the cell's once a cheaper way is found
+    };
+    static constexpr int bucket_count = 32;
+    static_assert(bucket_count > 2 * diagonal_cost && (bucket_count & (bucket_count - 1)) == 0);
+    std::vector<OpenEntry>& bucket(int f) const { return buckets_[f & (bucket_count - 1)]; }
+    void push_open(int idx, int g, int f) const;
+    OpenEntry pop_open() const;
+    void begin_search() const;
+    void expand(int cur, int goal) const;
+    PathResult trace(int end) const;
 
     NavGridSettings settings_;
     std::vector<uint8_t> blocked_;
-    // Search scratch, stamped per search so nothing needs clearing between searches.
-    mutable std::vector<int> g_, parent_;
-    mutable std::vector<uint32_t> seen_, closed_;
+    // Per cell (blocked ones too: a search may start there), bit k set when step k out of it may
+    // be taken. Worked out when cells change, so that a search does no bounds or corner checks.
+    std::vector<uint8_t> moves_;
+    int step_offset_[8] = {};  // index change of each step
+    mutable std::vector<Node> nodes_;
+    mutable std::vector<OpenEntry> buckets_[bucket_count];
+    mutable int open_f_ = 0;  // no queued f cost is lower
+    mutable size_t open_size_ = 0;
     mutable uint32_t stamp_ = 0;
 };
 

@@ -57,9 +57,10 @@ int check_steps(const NavGrid& g, const std::vector<vec3i>& cells) {
     return cost;
 }
 
-// Plain Dijkstra over the same moves, to hold A*'s costs against.
-int dijkstra(const NavGrid& g, vec3i s, vec3i t) {
-    std::vector<int> dist(g.width() * g.height(), INT32_MAX);
+// Plain Dijkstra over the same moves, to hold A*'s costs against: the cost of every cell from s,
+// -1 where it cannot be reached.
+std::vector<int> dijkstra(const NavGrid& g, vec3i s) {
+    std::vector<int> dist(g.width() * g.height(), -1);
     using E = std::pair<int, int>;
     std::priority_queue<E, std::vector<E>, std::greater<>> q;
     auto id = [&](vec3i c) { return c.y * g.width() + c.x; };
@@ -70,17 +71,21 @@ int dijkstra(const NavGrid& g, vec3i s, vec3i t) {
         q.pop();
         if (d > dist[i]) continue;
         vec3i c{i % g.width(), i / g.width(), 0};
-        if (c == t) return d;
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy) {
                 vec3i n{c.x + dx, c.y + dy, 0};
                 if ((!dx && !dy) || !g.walkable(n)) continue;
                 if (dx && dy && (!g.walkable({c.x + dx, c.y, 0}) || !g.walkable({c.x, c.y + dy, 0}))) continue;
                 int nd = d + (dx && dy ? 14 : 10);
-                if (nd < dist[id(n)]) dist[id(n)] = nd, q.push({nd, id(n)});
+                if (dist[id(n)] < 0 || nd < dist[id(n)]) dist[id(n)] = nd, q.push({nd, id(n)});
             }
     }
-    return -1;
+    return dist;
+}
+
+int octile(vec3i a, vec3i b) {
+    int dx = std::abs(a.x - b.x), dy = std::abs(a.y - b.y);
+    return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
 }
 
 }  // namespace
@@ -130,25 +135,51 @@ TEST(NavigationGrid, UnreachableGoalGivesTheWayToTheNearestReachableCell) {
 }
 
 TEST(NavigationGrid, CostsMatchAPlainDijkstraOnRandomGrids) {
+    // One grid for every round, its cells drawn again each time: the steps out of a cell must
+    // follow its neighbours being blocked and freed, and nothing may linger from the last search.
+    const int w = 24, h = 18;
+    NavGrid g({{0, 0}, w, h, 1, 0, false, 0.05f});
     std::mt19937 rng(7);
+    int unreachable = 0;
     for (int round = 0; round < 40; ++round) {
-        NavGrid g({{0, 0}, 24, 18, 1, 0, false, 0.05f});
-        for (int y = 0; y < 18; ++y)
-            for (int x = 0; x < 24; ++x) g.set_walkable({x, y, 0}, rng() % 100 >= 30);
-        vec3i s{static_cast<int>(rng() % 24), static_cast<int>(rng() % 18), 0};
-        vec3i t{static_cast<int>(rng() % 24), static_cast<int>(rng() % 18), 0};
+        int blocked_percent = 20 + round % 4 * 10;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) g.set_walkable({x, y, 0}, static_cast<int>(rng() % 100) >= blocked_percent);
+        vec3i s{static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0};
+        vec3i t{static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0};
         g.set_walkable(s, true);
         g.set_walkable(t, true);
-        int expected = dijkstra(g, s, t);
-        NavGrid::PathResult r = g.find_path(s, t);
+        std::vector<int> dist = dijkstra(g, s);
+        auto cost_to = [&](vec3i c) { return dist[c.y * w + c.x]; };
         SCOPED_TRACE(round);
-        if (expected < 0) {
-            EXPECT_TRUE(r.cells.empty());
-        } else {
-            EXPECT_EQ(r.cost, expected);
-            EXPECT_EQ(check_steps(g, r.cells), expected);
+        NavGrid::PathResult r = g.find_path(s, t), partial = g.find_path(s, t, true);
+        ASSERT_FALSE(partial.cells.empty());
+        EXPECT_EQ(partial.cells.front(), s);
+        EXPECT_EQ(check_steps(g, partial.cells), partial.cost);
+        if (cost_to(t) >= 0) {
+            EXPECT_EQ(r.cost, cost_to(t));
+            EXPECT_EQ(check_steps(g, r.cells), cost_to(t));
+            EXPECT_EQ(partial.cost, cost_to(t));
+            EXPECT_TRUE(partial.reached);
+            continue;
         }
+        // Unreachable: no way at all, or the cheapest way to the reachable cell nearest the goal
+        // (the cheapest such cell when several are as near).
+        ++unreachable;
+        EXPECT_TRUE(r.cells.empty());
+        EXPECT_FALSE(partial.reached);
+        int nearest = INT32_MAX, cheapest = INT32_MAX;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                vec3i c{x, y, 0};
+                if (cost_to(c) < 0) continue;
+                if (octile(c, t) < nearest) nearest = octile(c, t), cheapest = cost_to(c);
+                else if (octile(c, t) == nearest) cheapest = std::min(cheapest, cost_to(c));
+            }
+        EXPECT_EQ(octile(partial.cells.back(), t), nearest);
+        EXPECT_EQ(partial.cost, cheapest);
     }
+    EXPECT_GE(unreachable, 5);  // the table above must keep some goals out of reach
 }
 
 TEST(NavigationGrid, CellsFollowShapesOnObstacleLayersAfterARefresh) {
