@@ -2,6 +2,7 @@
 
 #include "engine/world.hpp"
 #include "scenes/BootScene.hpp"
+#include "scenes/InGameScene.hpp"
 #include "scenes/LoadingScene.hpp"
 #include "scenes/TitleScene.hpp"
 
@@ -12,6 +13,7 @@ void register_all(engine::World& world) {
     s.register_builder("Boot", BuildBootScene);
     s.register_builder("Title", BuildTitleScene);
     s.register_builder("Loading", BuildLoadingScene);
+    RegisterInGameScene(world);
 }
 
 }  // namespace scenes

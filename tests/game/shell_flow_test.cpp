@@ -285,10 +285,9 @@ TEST(Loading, MissingStageSceneLogsAndReturnsToTheLobby) {
     shell_test::returning_player(w.store());
     w.boot();
     w.run(3.1);
-    w.ctr().StartGame();
-    ASSERT_TRUE(w.run_until([&] { return w.logged("no scene named \"InGame\""); }));
-    ASSERT_TRUE(w.run_until([&] { return w.shown("LobbyUI"); }));
-    EXPECT_EQ(w.world.scenes().active_name(), "Title");
+    LoadingManager::LoadScene(w.world, "NoSuchStage");
+    ASSERT_TRUE(w.run_until([&] { return w.logged("no scene named \"NoSuchStage\""); }));
+    ASSERT_TRUE(w.run_until([&] { return w.shown("LobbyUI") && w.world.scenes().active_name() == "Title"; }));
 }
 
 // The bar eases to full and the switch waits for more than a second on the timer.

@@ -1,0 +1,259 @@
+#include "hud/InGameUIMgr.hpp"
+
+
+#include "engine/log.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/settings_store.hpp"
+#include "engine/widgets.hpp"
+#include "engine/world.hpp"
+#include "services/rouletteMgr.hpp"
+#include "stage/InGameMgr.hpp"
+
+namespace {
+
+std::string Num(int n) { return std::to_string(n); }
+
+// The price label's form: a backslash, then the price.
+std::string Price(int pay) { return "\\" + std::to_string(pay); }
+
+}  // namespace
+
+void InGameUIMgr::Show(engine::SceneObject* obj, bool on) {
+    if (obj) obj->set_active(on);
+}
+
+// ---- alarm messages ----------------------------------------------------------------------------
+
+bool InGameUIMgr::IsEnglish() const { return world().settings().get_text("Language") == "ENGLISH"; }
+
+std::string InGameUIMgr::AlarmText(AlarmType type, int n, bool english) {
+    switch (type) {
+        case AlarmType::killWolf:
+            return english ? "you kill wolf. Get" + Num(n) + "won" : "늑대를 죽였습니다." + Num(n) + "원을 얻었습니다.";
+        case AlarmType::RevivieWolf: return english ? "The wolf has been resurrected." : "늑대가 부활했습니다.";
+        case AlarmType::TrackWolf: return english ? "Wolf is chasing!" : "늑대가 쫓아옵니다!!";
+        case AlarmType::cutWolfTree:
+            return english ? "A wolf's tree. The wolf smells and follows after."
+                           : "늑대가 자던 나무입니다. 늑대가 냄새를 맡고 쫓아옵니다.";
+        case AlarmType::discount_tower:
+            return english ? "The price of bee is reduced by 100 won." : "타워가 100원 할인됩니다.";
+        case AlarmType::discount_house:
+            return english ? "The price of livestock is reduced by 50 won." : "가축 가격이 50원 할인됩니다.";
+        case AlarmType::increase_speed: return english ? "Movement speed is increased." : "이동속도가 증가합니다.";
+        case AlarmType::gain_cash: return english ? "You get 100 cash." : "100캐시를 얻습니다.";
+        case AlarmType::add_playtime:
+            return english ? "The time limit is extended by 30 seconds" : "게임 시간이 30초 연장되었습니다.";
+        case AlarmType::cannotmakeHouse:
+            return english ? "There is no livestock available." : "가축을 더이상 설치할 수 없습니다.";
+        case AlarmType::donothave_money: return english ? Num(n) + "won is not enough" : Num(n) + "원이 부족합니다.";
+        default: return "";
+    }
+}
+
+std::string InGameUIMgr::AlarmText(AlarmType type, int level, int n, bool english) {
+    if (level < 1 || level > 4) return "";
+    const int i = level - 1;
+    // The English pieces differ in their blanks from level to level; they are kept letter for letter.
+    static constexpr const char* dieEn[][2] = {{"The chick NUMBER ", " is dead"},
+                                               {"The chicken NUMBER", " is dead"},
+                                               {"The duck NUMBER", " is dead"},
+                                               {"The Rabbit NUMBER ", "is dead"}};
+    static constexpr const char* dieKo[] = {"번 병아리가 죽었습니다.", "번 닭이 죽었습니다.", "번 오리가 죽었습니다.",
+                                            "번 토끼가 죽었습니다."};
+    static constexpr const char* cryEn[] = {"The chick NUMBER ", "The chicken NUMBER ", "The duck NUMBER ",
+                                            "The Rabbit NUMBER "};
+    static constexpr const char* cryKo[] = {"번 병아리가 울었습니다.", "번 닭이 울었습니다.", "번 오리가 울었습니다.",
+                                            "번 토끼가 울었습니다."};
+    static constexpr const char* killEn[] = {"The wolf kill the chick NUMBER ", "The wolf kill the chicken NUMBER ",
+                                             "The wolf kill the duck NUMBER ", "The wolf kill the rabbit NUMBER "};
+    switch (type) {
+        case AlarmType::house_die:
+            return english ? dieEn[i][0] + Num(n) + dieEn[i][1] : Num(n) + dieKo[i];
+        case AlarmType::house_cry: return english ? cryEn[i] + Num(n) + " is crying" : Num(n) + cryKo[i];
+        case AlarmType::wolf_kill_house:
+            return english ? killEn[i] + Num(n) : "늑대가 " + Num(n) + "번 병아리를 죽였습니다.";
+        default: return "";
+    }
+}
+
+void InGameUIMgr::OnAlarmMsg(AlarmType type, int subnumber) {
+    Show(InfoMsg, true);
+    const bool english = IsEnglish();
+    const int t = static_cast<int>(type);
+    ShowAlarm(type, t >= 0 && t <= 10 ? AlarmText(type, subnumber, english) : "");
+}
+
+void InGameUIMgr::OnAlarmMsg(AlarmType type, int subnum1, int subnum2) {
+    Show(InfoMsg, true);
+    ShowAlarm(type, AlarmText(type, subnum1, subnum2, IsEnglish()));
+}
+
+void InGameUIMgr::ShowAlarm(AlarmType type, std::string text) {
+    if (infoText) infoText->text = text;
+    world().events().emit("alarm", {{"type", std::string(EnumName(type))}, {"text", text}});
+    if (InfoMsg) launch(OffAfterSeconds(4, InfoMsg));
+}
+
+engine::Routine InGameUIMgr::OffAfterSeconds(int time, engine::SceneObject* obj) {
+    co_await engine::wait_seconds(time);
+    obj->set_active(false);
+    co_await engine::next_frame();
+}
+
+// ---- the action bar ----------------------------------------------------------------------------
+
+void InGameUIMgr::Initialize() {
+    const size_t count = ActionSpriteList.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (k < ActionButtons.size() && ActionButtons[k]) ActionButtons[k]->sprite = ActionSpriteList[k];
+        if (!ActionTypeList.emplace(ActionSpriteList[k], static_cast<ActionEnum>(k)).second)
+            world().log().error("InGameUIMgr: the action icon \"" + ActionSpriteList[k] +
+                                "\" stands for two actions; the later one is ignored");
+    }
+    roulette = object().get_component<rouletteMgr>();
+    if (roulette) roulette->Initialize();
+    SwitchActionBtn(2);
+}
+
+int InGameUIMgr::ActiveHouseCount(int level) const { return gameMgr ? gameMgr->GetActiveHouseCount(level) : 0; }
+
+void InGameUIMgr::SwitchActionBtn(int i) {
+    const int count = static_cast<int>(ActionSpriteList.size());
+    if (i < 0 || i >= count || ActionButtons.size() < ActionSpriteList.size()) return;
+    const int last = count - 1;
+    ActiveActionLevel = 1;
+    std::swap(ActionSpriteList[i], ActionSpriteList[last]);
+    if (ActionButtons[i]) ActionButtons[i]->sprite = ActionSpriteList[i];
+    if (ActionButtons[last]) ActionButtons[last]->sprite = ActionSpriteList[last];
+    auto action = ActionTypeList.find(ActionSpriteList[last]);
+    crrActiveAction = action != ActionTypeList.end() ? action->second : ActionEnum::None;
+    if (crrActiveAction == ActionEnum::Trap) {
+        Show(trapPayText ? &trapPayText->object() : nullptr, true);
+        if (trapPayText && gameMgr) trapPayText->text = Price(gameMgr->TRAP_PAY);
+    } else {
+        Show(trapPayText ? &trapPayText->object() : nullptr, false);
+    }
+    if (crrActiveAction == ActionEnum::House) {
+        Show(HouseActionPanel, true);
+        const int houses = ActiveHouseCount(1);
+        Show(CannotuseAction, houses == 10);
+        if (houses == 10) world().log().info("개수  :" + std::to_string(houses));
+    } else {
+        Show(HouseActionPanel, false);
+        if (crrActiveAction == ActionEnum::Tower) {
+            Show(trapPayText ? &trapPayText->object() : nullptr, true);
+            if (trapPayText && gameMgr) trapPayText->text = Price(gameMgr->TOWER_PAYS[0]);
+        }
+        Show(CannotuseAction, false);
+    }
+}
+
+void InGameUIMgr::SetBuildingLevel(int i) {
+    const bool house = crrActiveAction == ActionEnum::House;
+    const bool tower = crrActiveAction == ActionEnum::Tower;
+    // A level that the main action does not have leaves the bar as it is.
+    if (house && (i < 1 || i > static_cast<int>(HouseSprites.size()))) return;
+    if (tower && (i < 1 || i > static_cast<int>(TowerSprites.size()))) return;
+    if (!house && !tower && (i < 1 || i > InGameMgr::HOUSE_NUMBER)) return;
+    engine::Image* mainButton = ActionButtons.empty() ? nullptr : ActionButtons.back();
+    if (mainButton && house) mainButton->sprite = HouseSprites[i - 1];
+    if (mainButton && tower) mainButton->sprite = TowerSprites[i - 1];
+    ActiveActionLevel = i;
+    Show(CannotuseAction, ActiveHouseCount(i) == 10);
+}
+
+void InGameUIMgr::UpdateActionPay(int pay) {
+    if (trapPayText) trapPayText->text = Price(pay);
+}
+
+void InGameUIMgr::SetCannotUseActionBtn(bool isOn) { Show(CannotuseAction, isOn); }
+
+void InGameUIMgr::OnBuyKeyUI(bool ison) { Show(KeySellerUI, ison); }
+
+// ---- the panels --------------------------------------------------------------------------------
+
+void InGameUIMgr::UpdateGold(int value) {
+    if (GoldText) GoldText->text = std::to_string(value);
+}
+
+// At least two digits, the sign before them: 5 gives "05", -1 gives "-01".
+static std::string TwoDigits(int v) {
+    std::string digits = std::to_string(v < 0 ? -static_cast<long long>(v) : v);
+    if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+    return v < 0 ? "-" + digits : digits;
+}
+
+std::string InGameUIMgr::PlayTimeText(int time) {
+    const int minutes = time / 60;
+    const int seconds = time - 60 * minutes;
+    return TwoDigits(minutes) + " : " + TwoDigits(seconds);
+}
+
+void InGameUIMgr::UpdatePlayTime(int time) {
+    if (!PlaytimeText) return;
+    PlaytimeText->text = PlayTimeText(time);
+    PlaytimeText->tint = time <= 59 ? redColor : whiteColor;
+}
+
+void InGameUIMgr::SetStageNumberUI(int stage) {
+    const int n = stage % 100;
+    if (StageNumberText) StageNumberText->text = "#" + std::to_string(n);
+    if (crrChapterText) crrChapterText->text = std::to_string(n) + "/10";
+}
+
+void InGameUIMgr::SetHouseStatusText(int level, int value) {
+    if (level < 1 || level > static_cast<int>(HouseStatusBar.size())) return;
+    engine::Label* label = HouseStatusBar[level - 1];
+    if (!label) return;
+    label->text = std::to_string(value);
+    label->tint = value == 10 ? redColor : whiteColor;
+}
+
+void InGameUIMgr::UpdateHousePay(std::span<const int> list) {
+    for (size_t i = 0; i < list.size() && i < HousePayTexts.size(); ++i)
+        if (HousePayTexts[i]) HousePayTexts[i]->text = std::to_string(list[i]);
+}
+
+void InGameUIMgr::UpdateTowerPay(std::span<const int> list) {
+    for (size_t i = 0; i < list.size() && i < TowerPayTexts.size(); ++i)
+        if (TowerPayTexts[i]) TowerPayTexts[i]->text = std::to_string(list[i]);
+}
+
+void InGameUIMgr::OpenGameResultPanel(bool isWinGame, int reward) {
+    Show(GameResultPanel, true);
+    Show(WinImage, isWinGame);
+    Show(LoseImage, !isWinGame);
+    if (GameRewardText) GameRewardText->text = std::to_string(reward);
+}
+
+void InGameUIMgr::CloseGameResultPanel() { Show(GameResultPanel, false); }
+
+void InGameUIMgr::OpenFinalGoalDoor() {
+    if (FinalGoal) Show(FinalGoal->child(0), true);
+}
+
+void InGameUIMgr::OpenRouletteAdPanel() {
+    world().set_time_scale(0);
+    Show(RouletteAdPanel, true);
+}
+
+void InGameUIMgr::CloseRouletteAdPanel() {
+    Show(RouletteAdPanel, false);
+    world().set_time_scale(1);
+}
+
+void InGameUIMgr::OpenRoulette() {
+    Show(RouletteAdPanel, false);
+    Show(roulettePanel, true);
+    world().set_time_scale(0);
+}
+
+void InGameUIMgr::OpenDoubleTimeUI() {
+    world().set_time_scale(0);
+    Show(doubleTimePanel, true);
+}
+
+void InGameUIMgr::CloseDoubleTimeUI() {
+    world().set_time_scale(1);
+    Show(doubleTimePanel, false);
+}

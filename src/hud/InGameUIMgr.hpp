@@ -1,0 +1,107 @@
+#pragma once
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/Enums.hpp"
+#include "common/GameFramework.hpp"
+#include "engine/math.hpp"
+#include "engine/routine.hpp"
+
+namespace engine {
+class SceneObject;
+class Label;
+class Image;
+}  // namespace engine
+
+class rouletteMgr;
+
+// The in-game HUD: the message box, the action bar, the counters and labels, the result panel and
+// the pop-up panels that pause the game. It only shows what the stage controller tells it.
+class InGameUIMgr : public GameFramework {
+public:
+    // The message box.
+    engine::Label* infoText = nullptr;
+    engine::SceneObject* InfoMsg = nullptr;
+
+    // The action bar. Sprites are sprite names; an icon stands for its action by its name.
+    std::vector<std::string> ActionSpriteList;
+    std::vector<engine::Image*> ActionButtons;
+    std::vector<std::string> HouseSprites;
+    std::vector<std::string> TowerSprites;
+    std::map<std::string, ActionEnum> ActionTypeList;
+    engine::SceneObject* HouseActionPanel = nullptr;
+    ActionEnum crrActiveAction = ActionEnum::House;
+    engine::SceneObject* CannotuseAction = nullptr;
+    engine::Label* trapPayText = nullptr;
+    int ActiveActionLevel = 1;
+    engine::SceneObject* KeySellerUI = nullptr;
+
+    // The panels.
+    engine::Label* GoldText = nullptr;
+    engine::Label* PlaytimeText = nullptr;
+    engine::Label* GameRewardText = nullptr;
+    engine::SceneObject* GameResultPanel = nullptr;
+    engine::SceneObject* WinImage = nullptr;
+    engine::SceneObject* LoseImage = nullptr;
+    std::vector<engine::Label*> HouseStatusBar;
+    engine::color redColor{1, 0.25f, 0.2f, 1};
+    engine::color whiteColor{1, 1, 1, 1};
+    std::vector<engine::Label*> HousePayTexts;
+    std::vector<engine::Label*> TowerPayTexts;
+    engine::Label* StageNumberText = nullptr;
+    engine::Label* crrChapterText = nullptr;
+    engine::SceneObject* FinalGoal = nullptr;
+    engine::SceneObject* roulettePanel = nullptr;
+    engine::SceneObject* RouletteAdPanel = nullptr;
+    engine::SceneObject* doubleTimePanel = nullptr;
+
+    // Alarm messages.
+    void OnAlarmMsg(AlarmType type, int subnumber);
+    void OnAlarmMsg(AlarmType type, int subnum1, int subnum2);
+    engine::Routine OffAfterSeconds(int time, engine::SceneObject* obj);
+    // The texts themselves, in the language the player chose.
+    static std::string AlarmText(AlarmType type, int subnumber, bool english);
+    static std::string AlarmText(AlarmType type, int subnum1, int subnum2, bool english);
+
+    // The action bar.
+    void Initialize();
+    void SwitchActionBtn(int i);
+    void SetBuildingLevel(int i);
+    ActionEnum GetCrrActionType() const { return crrActiveAction; }
+    ActionEnum GetFocusActionType() const { return crrActiveAction; }
+    int GetBuildingLevel() const { return ActiveActionLevel; }
+    void UpdateActionPay(int pay);
+    void SetCannotUseActionBtn(bool isOn);
+    void OnBuyKeyUI(bool ison);
+
+    // The panels.
+    void UpdateGold(int value);
+    void UpdatePlayTime(int time);
+    void SetStageNumberUI(int stage);
+    void SetHouseStatusText(int level, int value);
+    void UpdateHousePay(std::span<const int> list);
+    void UpdateTowerPay(std::span<const int> list);
+    void OpenGameResultPanel(bool isWinGame, int reward);
+    void CloseGameResultPanel();
+    void OpenFinalGoalDoor();
+    void OpenRouletteAdPanel();
+    void OpenRoulette();
+    void OpenDoubleTimeUI();
+    void CloseDoubleTimeUI();
+    // Declining an offer: the panel closes and play resumes.
+    void CloseRouletteAdPanel();
+
+    // "05 : 00" for 300 seconds; "00 : -01" for -1.
+    static std::string PlayTimeText(int time);
+    rouletteMgr* GetRoulette() const { return roulette; }
+
+private:
+    bool IsEnglish() const;
+    void ShowAlarm(AlarmType type, std::string text);
+    int ActiveHouseCount(int level) const;
+    static void Show(engine::SceneObject* obj, bool on);
+
+    rouletteMgr* roulette = nullptr;
+};

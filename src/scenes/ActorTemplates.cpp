@@ -1,0 +1,450 @@
+#include "scenes/ActorTemplates.hpp"
+
+#include <algorithm>
+
+#include "actors/CameraController.hpp"
+#include "actors/FarmerLook.hpp"
+#include "actors/GhostMgr.hpp"
+#include "actors/JoyStickController.hpp"
+#include "actors/PlayerManager.hpp"
+#include "actors/TowerMgr.hpp"
+#include "engine/animation.hpp"
+#include "engine/asset_error.hpp"
+#include "engine/audio.hpp"
+#include "engine/collider.hpp"
+#include "engine/destination_setter.hpp"
+#include "engine/path_agent.hpp"
+#include "engine/physics.hpp"
+#include "engine/resources.hpp"
+#include "engine/rigid_body.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/sprite.hpp"
+#include "engine/widgets.hpp"
+#include "engine/world.hpp"
+#include "wolves/EnemySight.hpp"
+#include "wolves/FieldOfView.hpp"
+#include "wolves/SightController.hpp"
+#include "wolves/WolfMgr.hpp"
+
+using engine::SceneObject;
+using engine::vec2;
+using engine::vec3;
+using nlohmann::json;
+
+namespace scenes {
+
+namespace {
+
+// Reads one object of the templates file; every complaint names the file and the full key.
+class Reader {
+public:
+    Reader(const json& node, std::string key, std::string_view file, const engine::LayerTable& layers)
+        : node_(node), key_(std::move(key)), file_(file), layers_(layers) {
+        if (!node_.is_object()) fail("", "expected an object");
+    }
+
+    [[noreturn]] void fail(std::string_view sub, std::string_view what) const {
+        std::string k = sub.empty() ? key_ : key_ + "." + std::string(sub);
+        throw engine::AssetError(std::string(file_) + ": key \"" + k + "\": " + std::string(what));
+    }
+    const json& at(std::string_view k) const {
+        auto it = node_.find(k);
+        if (it == node_.end()) fail(k, "missing");
+        return *it;
+    }
+    Reader sub(std::string_view k) const { return Reader(at(k), key_ + "." + std::string(k), file_, layers_); }
+    float number(std::string_view k, float min = -1e9f) const {
+        const json& v = at(k);
+        if (!v.is_number()) fail(k, "expected a number");
+        float f = v.get<float>();
+        if (f < min) fail(k, "expected a number of at least " + std::to_string(min));
+        return f;
+    }
+    int integer(std::string_view k, int min) const {
+        const json& v = at(k);
+        if (!v.is_number_integer() || v.get<int>() < min)
+            fail(k, "expected a whole number of at least " + std::to_string(min));
+        return v.get<int>();
+    }
+    bool flag(std::string_view k) const {
+        const json& v = at(k);
+        if (!v.is_boolean()) fail(k, "expected true or false");
+        return v.get<bool>();
+    }
+    std::string text(std::string_view k) const {
+        const json& v = at(k);
+        if (!v.is_string() || v.get<std::string>().empty()) fail(k, "expected a non-empty text");
+        return v.get<std::string>();
+    }
+    std::vector<float> numbers(std::string_view k, size_t n) const {
+        const json& v = at(k);
+        if (!v.is_array() || v.size() != n) fail(k, "expected a list of " + std::to_string(n) + " numbers");
+        std::vector<float> out;
+        for (const auto& e : v) {
+            if (!e.is_number()) fail(k, "expected a list of " + std::to_string(n) + " numbers");
+            out.push_back(e.get<float>());
+        }
+        return out;
+    }
+    vec2 pair(std::string_view k) const {
+        auto v = numbers(k, 2);
+        return {v[0], v[1]};
+    }
+    engine::color colour(std::string_view k) const {
+        auto v = numbers(k, 4);
+        return {v[0], v[1], v[2], v[3]};
+    }
+    int layer(std::string_view k) const {
+        std::string name = text(k);
+        int i = layers_.index(name);
+        if (i < 0) fail(k, "\"" + name + "\" is not a physics layer (see the \"layers\" key)");
+        return i;
+    }
+    uint32_t mask(std::string_view k) const {
+        const json& v = at(k);
+        if (!v.is_array()) fail(k, "expected a list of layer names");
+        uint32_t m = 0;
+        for (const auto& e : v) {
+            if (!e.is_string() || layers_.index(e.get<std::string>()) < 0)
+                fail(k, "expected a list of physics layer names, got " + e.dump());
+            m |= 1u << layers_.index(e.get<std::string>());
+        }
+        return m;
+    }
+    ActorTemplates::Shape shape() const {
+        return {number("radius", 0.01f), flag("trigger"), layer("layer")};
+    }
+    ActorTemplates::Look look(std::string_view spriteKey = "sprite", std::string_view sizeKey = "size") const {
+        return {text(spriteKey), pair(sizeKey)};
+    }
+
+private:
+    const json& node_;
+    std::string key_;
+    std::string_view file_;
+    const engine::LayerTable& layers_;
+};
+
+ActorTemplates::WolfValues ReadWolf(const Reader& r) {
+    ActorTemplates::WolfValues w;
+    w.maxHealth = r.integer("max_health", 1);
+    w.level = r.integer("level", 1);
+    w.levels = r.integer("levels", 1);
+    if (w.levels < w.level) r.fail("levels", "expected at least as many level animations as the first level");
+    w.barWidth = r.number("health_bar_width", 0.01f);
+    w.body = r.sub("body").shape();
+    Reader agent = r.sub("agent");
+    w.agentSpeed = agent.number("max_speed", 0);
+    w.repath = agent.number("repath_interval", 0.01f);
+    w.endDistance = agent.number("end_reached_distance", 0);
+    w.acceleration = agent.number("acceleration", 0);
+    w.agentRadius = agent.number("radius", 0);
+    const json& sprites = r.at("level_sprites");
+    if (!sprites.is_array() || sprites.empty()) r.fail("level_sprites", "expected a list of sprite names");
+    for (const auto& s : sprites) {
+        if (!s.is_string()) r.fail("level_sprites", "expected a list of sprite names");
+        w.levelSprites.push_back(s.get<std::string>());
+    }
+    w.spriteSize = r.pair("sprite_size");
+    Reader vision = r.sub("vision");
+    w.viewRadius = vision.number("radius", 0);
+    w.sightDegree = vision.number("sight_degree");
+    w.viewAngle = vision.number("view_angle", 0);
+    w.meshResolution = vision.number("mesh_resolution", 0);
+    w.targetMask = vision.mask("targets");
+    w.obstacleMask = vision.mask("obstacles");
+    Reader cone = r.sub("cone");
+    w.coneObstacleMask = cone.mask("obstacles");
+    w.conePlayerMask = cone.mask("player");
+    return w;
+}
+
+ActorTemplates::PlayerValues ReadPlayer(const Reader& r) {
+    ActorTemplates::PlayerValues p;
+    p.speed = r.number("speed", 0);
+    p.body = r.sub("body").shape();
+    p.spriteSize = r.pair("sprite_size");
+    p.selected = r.colour("selected_color");
+    p.normal = r.colour("normal_color");
+    Reader joy = r.sub("joystick");
+    p.padSize = joy.number("pad_size", 1);
+    p.knobSize = joy.number("knob_size", 1);
+    p.padPosition = joy.pair("position");
+    return p;
+}
+
+ActorTemplates::ThingValues ReadThing(const Reader& r) {
+    ActorTemplates::ThingValues t;
+    t.shape = r.shape();
+    t.look = r.look();
+    return t;
+}
+
+SceneObject& Child(SceneObject& parent, const std::string& name, vec3 at = {}) {
+    SceneObject& o = parent.add_child(name);
+    o.set_local_position(at);
+    return o;
+}
+
+engine::SpriteRenderer& Sprite(SceneObject& o, const ActorTemplates::Look& look, int order) {
+    return o.add_component<engine::SpriteRenderer>(look.sprite, look.size, order);
+}
+
+void Body(SceneObject& o, engine::BodyType type, const ActorTemplates::Shape& shape) {
+    o.set_layer(shape.layer);
+    o.add_component<engine::RigidBody>(type);
+    auto& circle = o.add_component<engine::CircleCollider>(shape.radius);
+    circle.is_trigger = shape.trigger;
+}
+
+}  // namespace
+
+ActorTemplates ActorTemplates::Load(const json& templates, engine::World& world, std::string_view file) {
+    const engine::LayerTable& layers = world.physics().layers();
+    if (!templates.is_object()) throw engine::AssetError(std::string(file) + ": expected a JSON object");
+    auto top = [&](const char* key) {
+        if (!templates.contains(key)) throw engine::AssetError(std::string(file) + ": key \"" + key + "\": missing");
+        return Reader(templates.at(key), key, file, layers);
+    };
+    ActorTemplates t;
+    t.wolf = ReadWolf(top("wolf"));
+    t.player = ReadPlayer(top("player"));
+
+    Reader towers = top("towers");
+    t.towerAreaLayer = towers.layer("area_layer");
+    t.bullet = towers.sub("bullet").shape();
+    const json& levels = towers.at("levels");
+    if (!levels.is_array() || levels.size() != t.towers.size())
+        towers.fail("levels", "expected a list of 3 tower levels");
+    for (size_t i = 0; i < t.towers.size(); ++i) {
+        Reader lv(levels[i], "towers.levels[" + std::to_string(i) + "]", file, layers);
+        auto& v = t.towers[i];
+        v.power = lv.integer("power", 0);
+        v.bullets = lv.integer("bullets", 1);
+        v.range = lv.number("range", 0.01f);
+        v.look = lv.look();
+        v.bulletLook = lv.look("bullet_sprite", "bullet_size");
+    }
+    // The attack sound is a packaged clip; a build without it plays the towers silently.
+    std::string sound = towers.text("attack_sound");
+    if (auto path = world.resources().find_resource(sound))
+        t.towerSound = world.resources().load_clip(*path, world.audio());
+    else
+        world.log().error(std::string(file) + ": towers.attack_sound: no clip \"" + sound + "\"; towers stay silent");
+
+    t.trap = ReadThing(top("trap"));
+    t.poo = ReadThing(top("poo"));
+    Reader ghost = top("ghost");
+    t.ghost = ReadThing(ghost);
+    t.ghost.speed = ghost.number("speed", 0);
+    return t;
+}
+
+// ---- The wolf ----------------------------------------------------------------------------------
+
+engine::ObjectTemplate ActorTemplates::Wolf() const {
+    WolfValues w = wolf;
+    return {"Wolf", [w](SceneObject& root) {
+                SceneObject& body = Child(root, "WolfBody");
+                body.set_tag("Wolf");
+                Body(body, engine::BodyType::dynamic, w.body);
+                auto& agent = body.add_component<engine::PathAgent>();
+                agent.max_speed = w.agentSpeed;
+                agent.repath_interval = w.repath;
+                agent.end_reached_distance = w.endDistance;
+                agent.acceleration = w.acceleration;
+                agent.radius = w.agentRadius;
+                body.add_component<engine::DestinationSetter>();
+                auto& mgr = body.add_component<WolfMgr>();
+                mgr.MAX_HEALTH = w.maxHealth;
+                mgr.Level = w.level;
+                mgr.maxHealtbargage = w.barWidth;
+
+                // The sprite holder comes first: the facing routine mirrors the first child.
+                SceneObject& holder = Child(body, "Sprite");
+                for (int i = 0; i < w.levels; ++i) {
+                    SceneObject& lv = Child(holder, "Lv" + std::to_string(i + 1));
+                    lv.set_active(false);
+                    size_t art = std::min(static_cast<size_t>(i), w.levelSprites.size() - 1);
+                    lv.add_component<engine::SpriteRenderer>(w.levelSprites[art], w.spriteSize, 10);
+                    mgr.levelAnis.push_back(&lv.add_component<engine::Skeleton>());
+                }
+
+                SceneObject& bar = Child(body, "HealthBar", {-0.6f, 0.75f, 0});
+                auto& fill = bar.add_component<engine::SpriteRenderer>("health_bar_fill", vec2{4, 0.14f}, 12);
+                fill.pivot = {0, 0.5f};
+                mgr.wolfHealthBar = &bar;
+
+                SceneObject& text = Child(body, "LevelText", {0, 0.95f, 0});
+                auto& label = text.add_component<engine::Label>();
+                label.world_space = true;
+                label.font_size = 0.28f;
+                label.outline = {0, 0, 0, 1};
+                mgr.levelText = &label;
+
+                SceneObject& mark = Child(body, "FindingMark", {0, 1.35f, 0});
+                mark.add_component<engine::SpriteRenderer>("finding_mark", vec2{0.5f, 0.75f}, 13);
+                mark.set_active(false);
+                mgr.findingMark = &mark;
+
+                SceneObject& wave = Child(body, "UltraWave");
+                wave.add_component<engine::SpriteRenderer>("wave_ring", vec2{10, 10}, 5);
+                wave.set_active(false);
+                mgr.UltrawaveEffect = &wave;
+
+                SceneObject& eyes = Child(body, "Vision");
+                auto& viewMesh = eyes.add_component<engine::MeshDisplay>();
+                viewMesh.visible = false;
+                auto& fov = eyes.add_component<FieldOfView>();
+                fov.viewRadius = w.viewRadius;
+                fov.sightDegree = w.sightDegree;
+                fov.viewAngle = w.viewAngle;
+                fov.targetMask = w.targetMask;
+                fov.obstacleMask = w.obstacleMask;
+                fov.meshResolution = w.meshResolution;
+                fov.viewMeshFilter = &viewMesh;
+                fov.wolfMgr = &mgr;
+                auto& mirror = eyes.add_component<SightController>();
+                mirror.aiPath = &agent;
+                mirror.field_view = &fov;
+
+                // The cone's vertices are world points, so its object stays at the origin.
+                SceneObject& coneObj = Child(root, "SightCone");
+                auto& coneMesh = coneObj.add_component<engine::MeshDisplay>();
+                coneMesh.tint = {1, 0.95f, 0.55f, 0.28f};
+                coneMesh.order = 1;
+                auto& cone = coneObj.add_component<EnemySight>();
+                cone.pos = &body;
+                cone.layerMask = w.coneObstacleMask;
+                cone.PlayerMask = w.conePlayerMask;
+                mgr.view = &cone;
+            }};
+}
+
+// ---- The farmer --------------------------------------------------------------------------------
+
+engine::ObjectTemplate ActorTemplates::Player() const {
+    PlayerValues p = player;
+    return {"Player", [p](SceneObject& root) {
+                root.set_tag("Player");
+                Body(root, engine::BodyType::dynamic, p.body);
+                auto& look = root.add_component<engine::SpriteRenderer>("farmer_up_right", p.spriteSize, 10);
+                auto& animator = root.add_component<engine::StateAnimator>();
+                auto& mgr = root.add_component<PlayerManager>();
+                mgr.playerAni = &animator;
+                mgr.CharSpeed = p.speed;
+                mgr.SelectedColor = p.selected;
+                mgr.NormalColor = p.normal;
+                auto& facing = root.add_component<FarmerLook>();
+                facing.player = &mgr;
+                facing.look = &look;
+
+                SceneObject& pointer = Child(root, "Pointer", {0.3f, 0, -0.01f});
+                pointer.set_local_rotation({-20, 0, 220});
+                pointer.add_component<engine::SpriteRenderer>("farmer_pointer", vec2{0.5f, 0.5f}, 9);
+                mgr.playerPointer = &pointer;
+
+                SceneObject& axe = Child(root, "CutTree", {0, 0.9f, 0});
+                axe.add_component<engine::SpriteRenderer>("axe_indicator", vec2{0.75f, 0.75f}, 12);
+                axe.set_active(false);
+                mgr.cutTree = &axe;
+
+                SceneObject& drops = Child(root, "Sweat", {0.35f, 0.55f, 0});
+                drops.add_component<engine::SpriteRenderer>("sweat", vec2{0.6f, 0.6f}, 12);
+                drops.set_active(false);
+                mgr.sweat = &drops;
+            }};
+}
+
+JoyStickController& ActorTemplates::BuildJoyStick(SceneObject& canvas, PlayerManager* target) const {
+    SceneObject& pad = Child(canvas, "JoyStick", {player.padPosition.x, player.padPosition.y, 0});
+    auto& area = pad.add_component<engine::DragArea>();
+    area.size = {player.padSize, player.padSize};
+    area.sprite = "joystick_base";
+    SceneObject& knob = Child(pad, "Stick");
+    auto& knobImage = knob.add_component<engine::Image>();
+    knobImage.size = {player.knobSize, player.knobSize};
+    knobImage.sprite = "joystick_knob";
+    knobImage.catches_pointer = false;  // the pad takes the finger, over the knob too
+    auto& joy = pad.add_component<JoyStickController>();
+    joy.Stick = &knob;
+    joy.Player = target;
+    return joy;
+}
+
+CameraController& ActorTemplates::FollowWith(SceneObject& camera, SceneObject* target) const {
+    auto& follow = camera.add_component<CameraController>();
+    follow.Target = target;
+    return follow;
+}
+
+// ---- Towers, traps, poo, ghosts ------------------------------------------------------------------
+
+engine::ObjectTemplate ActorTemplates::Tower(int level) const {
+    size_t i = static_cast<size_t>(std::clamp(level, 1, 3) - 1);
+    TowerValues v = towers[i];
+    int areaLayer = towerAreaLayer;
+    Shape shot = bullet;
+    auto sound = towerSound;
+    return {"Tower" + std::to_string(i + 1), [v, areaLayer, shot, sound](SceneObject& root) {
+                root.set_layer(areaLayer);
+                auto& area = root.add_component<engine::CircleCollider>(v.range);
+                area.is_trigger = true;
+                auto& skeleton = root.add_component<engine::Skeleton>();
+                skeleton.play("idle", true);
+                auto& source = root.add_component<engine::AudioSource>();
+                source.clip = sound;
+                source.role = "tower";
+                auto& mgr = root.add_component<TowerMgr>();
+                mgr.skeletonAnimation = &skeleton;
+                mgr.TowerPower = v.power;
+                SceneObject& look = Child(root, "Look");
+                Sprite(look, v.look, 8);
+                mgr.obj = &look;
+                for (int b = 0; b < v.bullets; ++b) {
+                    SceneObject& one = Child(root, "Bullet" + std::to_string(b + 1));
+                    one.set_tag("Bullet");
+                    Body(one, engine::BodyType::kinematic, shot);
+                    Sprite(one, v.bulletLook, 14);
+                    one.set_active(false);
+                    mgr.bullet.push_back(&one);
+                }
+            }};
+}
+
+engine::ObjectTemplate ActorTemplates::Trap() const {
+    ThingValues v = trap;
+    return {"Trap", [v](SceneObject& root) {
+                root.set_tag("Trap");
+                root.set_layer(v.shape.layer);
+                auto& c = root.add_component<engine::CircleCollider>(v.shape.radius);
+                c.is_trigger = v.shape.trigger;
+                Sprite(root, v.look, 4);
+            }};
+}
+
+engine::ObjectTemplate ActorTemplates::Poo() const {
+    ThingValues v = poo;
+    return {"Poo", [v](SceneObject& root) {
+                root.set_tag("Poo");
+                root.set_layer(v.shape.layer);
+                auto& c = root.add_component<engine::CircleCollider>(v.shape.radius);
+                c.is_trigger = v.shape.trigger;
+                Sprite(root, v.look, 3);
+            }};
+}
+
+engine::ObjectTemplate ActorTemplates::Ghost() const {
+    ThingValues v = ghost;
+    return {"Ghost", [v](SceneObject& root) {
+                Body(root, engine::BodyType::dynamic, v.shape);
+                auto& agent = root.add_component<engine::PathAgent>();
+                agent.max_speed = v.speed;
+                agent.can_search = false;  // it waits until it is sent
+                root.add_component<engine::DestinationSetter>();
+                root.add_component<GhostMgr>();
+                Sprite(root, v.look, 10);
+            }};
+}
+
+}  // namespace scenes

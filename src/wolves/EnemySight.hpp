@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "wolves/SightMesh.hpp"
+
+namespace engine {
+class MeshDisplay;
+class SceneObject;
+}  // namespace engine
+
+class WolfMgr;
+
+// The fan-shaped sight cone of a wolf: 21 rays of 3 units from the wolf, cut short by obstacles,
+// rebuilt every frame; a ray that reaches the farmer before any obstacle sets the wolf on him.
+// Its object stays at the world origin, since the vertices are world positions.
+class EnemySight : public engine::Component {
+public:
+    static constexpr int rayCount = 20;        // angular steps; one ray more than steps
+    static constexpr float viewDistance = 3;
+
+    engine::SceneObject* pos = nullptr;
+    uint32_t layerMask = 0;
+    uint32_t PlayerMask = 0;
+    float fov = 80;
+    engine::vec3 origin;
+    std::unique_ptr<SightMesh> mesh;
+    WolfMgr* wolfMgr = nullptr;
+    float startingAngle = 0;
+
+    void on_first_frame() override;
+    void on_late_frame() override;
+
+    void SetAimDirection(engine::vec3 aimDirection);
+    void SetStartingAngle(float angle) { startingAngle = angle; }
+    void SetOrigin(engine::vec3 o) { origin = o; }
+    static engine::vec3 GetVectorFromAngle(float angle);
+    static float GetAngleFromVectorFloat(engine::vec3 dir);
+
+private:
+    engine::MeshDisplay* display = nullptr;
+};

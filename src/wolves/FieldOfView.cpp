@@ -1,0 +1,88 @@
+#include "wolves/FieldOfView.hpp"
+
+#include <cmath>
+
+#include "engine/collider.hpp"
+#include "engine/physics.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/world.hpp"
+#include "wolves/WolfMgr.hpp"
+
+using engine::vec2;
+using engine::vec3;
+
+void FieldOfView::on_first_frame() {
+    viewMesh = std::make_unique<SightMesh>();
+    viewMesh->name = "View Mesh";
+    viewMesh->ShowOn(viewMeshFilter);
+    launch(FindTargetWithDelay(0.2f));
+}
+
+void FieldOfView::on_frame() { DrawFieldOfView(); }
+
+engine::Routine FieldOfView::FindTargetWithDelay(float delay) {
+    for (;;) {
+        co_await engine::wait_seconds(delay);
+        FindVisibleTargets();
+    }
+}
+
+void FieldOfView::FindVisibleTargets() {
+    visibleTarget.clear();
+    auto& physics = world().physics();
+    vec3 eye = object().position();
+    float sight = sightDegree * engine::deg_to_rad;
+    vec3 f{std::cos(sight), std::sin(sight), 0};
+    for (engine::Collider* col : physics.overlap_circle(eye.xy(), viewRadius, targetMask)) {
+        engine::SceneObject* t = &col->object();
+        vec3 u = (t->position() - eye).normalized();
+        // The components of f meet u crosswise: with a sight of 0 this is the compass cone
+        // around +y, for other sights a region of its own.
+        vec2 w{f.y - u.x, f.x - u.y};
+        float a = std::atan2(w.y, w.x) * engine::rad_to_deg;
+        if (!(a < viewAngle * 0.25f || a > 180 - viewAngle * 0.25f)) continue;
+        world().log().info("앵글에 뭔가 들어옴");
+        float reach = engine::distance(eye, t->position());
+        if (physics.raycast(eye.xy(), u.xy(), reach, obstacleMask, false)) continue;
+        visibleTarget.push_back(t);
+        if (!wolfMgr) continue;
+        if (t->compare_tag("Player")) {
+            world().log().info("플레이어 시야에 들어옴.");
+            wolfMgr->TrackPlayer(t);
+        } else if (t->compare_tag("House")) {
+            world().log().info("가축 시야에 들어옴");
+            wolfMgr->TrackHouse(t);
+        }
+    }
+}
+
+void FieldOfView::DrawFieldOfView() {
+    debugLines.clear();
+    int n = static_cast<int>(std::nearbyint(viewAngle * meshResolution));  // halves go to the even side
+    if (n <= 0) return;
+    float step = viewAngle / static_cast<float>(n);
+    vec3 eye = object().position();
+    for (int i = 0; i < n; ++i) {
+        float angle = sightDegree - viewAngle / 2 + step * static_cast<float>(i);
+        float length = Tmp(angle);
+        debugLines.push_back({eye, eye + DirFromAngle(angle, true) * length, sightColor});
+    }
+}
+
+float FieldOfView::Tmp(float angle) {
+    vec3 eye = object().position();
+    vec3 dir = DirFromAngle(angle, false);
+    auto hit = world().physics().raycast(eye.xy(), dir.xy(), viewRadius, obstacleMask, false);
+    return hit ? hit.distance : viewRadius;
+}
+
+vec3 FieldOfView::DirFromAngle(float angleInDegree, bool angleIsGlobal) const {
+    float a = angleInDegree + (angleIsGlobal ? 0 : sightDegree);
+    float r = a * engine::deg_to_rad;
+    return {std::sin(r), std::cos(r), 0};
+}
+
+float FieldOfView::Angle(vec2 p_vector2) {
+    float a = std::atan2(p_vector2.x, p_vector2.y) * engine::rad_to_deg;
+    return p_vector2.x < 0 ? a + 360 : a;
+}

@@ -1,0 +1,459 @@
+// The stage controller in a running game: the start of play, the clock and the tax, building and
+// removing, the key, the end of the stage, the birds, the markers and the timed bars.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "actors/PlayerManager.hpp"
+#include "engine/camera.hpp"
+#include "engine/tile_map.hpp"
+#include "game/stage_rig.hpp"
+#include "services/rouletteMgr.hpp"
+#include "wolves/WolfMgr.hpp"
+
+namespace {
+
+using stage_test::StageGame;
+using stage_test::StageOptions;
+
+void Choose(InGameUIMgr& ui, ActionEnum action) {
+    for (size_t k = 0; k < ui.ActionSpriteList.size(); ++k)
+        if (ui.ActionTypeList[ui.ActionSpriteList[k]] == action) ui.SwitchActionBtn(static_cast<int>(k));
+}
+
+int Count(const std::vector<nlohmann::json>& events, const std::string& field, const std::string& value) {
+    return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                          [&](const nlohmann::json& e) { return e.value(field, "") == value; }));
+}
+
+TEST(StageStart, PlayerGoalPoolsAndGold) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    EXPECT_EQ(s.gold, 1000);
+    EXPECT_EQ(g.ui->GoldText->text, "1000");
+    EXPECT_EQ(g.ui->StageNumberText->text, "#1");
+    EXPECT_EQ(g.ui->PlaytimeText->text, "05 : 00");
+    EXPECT_FALSE(s.running(s.birdRoutine));
+    EXPECT_TRUE(s.running(s.gameRoutine));
+    ASSERT_GE(s.wolfTrackSpotList.size(), 2u);
+    const engine::vec3 start = s.wolfTrackSpotList[0]->position();
+    EXPECT_LT(engine::distance(s.playerCtr->object().position(), start), 0.05f) << "spot 0 is the player's";
+    EXPECT_GT(engine::distance(s.FinalGoal->position(), start), 0.5f) << "the goal is never at the start";
+    std::set<engine::SceneObject*> spots(s.wolfTrackSpotList.begin(), s.wolfTrackSpotList.end());
+    EXPECT_EQ(spots.size(), s.WolfTrackingSpots->child_count()) << "a reordering, not a copy";
+
+    ASSERT_EQ(s.HousePool.size(), 4u);
+    for (auto& level : s.HousePool) {
+        int n = 0;
+        for (auto* house : level) {
+            EXPECT_FALSE(house->active_self());
+            EXPECT_EQ(house->get_component<HouseMgr>()->number, ++n);
+        }
+        EXPECT_EQ(n, 10);
+    }
+    for (auto& level : s.TowerPool) EXPECT_EQ(level.size(), 10u);
+    EXPECT_EQ(s.PooPool.size(), 100u);
+    EXPECT_EQ(s.TrapPool.size(), 10u);
+}
+
+TEST(StageStart, TheCouponDoublesTheStartingGoldOnce) {
+    StageGame g;
+    g.main().SetDoubleMoneyCoupon(true);
+    g.main().GoLobby();
+    ASSERT_TRUE(g.game.run_until(
+        [&] { return g.world().scenes().active_name() == "Title" && g.game.shown("LobbyUI"); }, 8));
+    g.main().StartGame();
+    auto stages = [&] {
+        int n = 0;
+        for (auto& name : g.game.scene_names()) n += name == "InGame";
+        return n;
+    };
+    ASSERT_TRUE(g.game.run_until([&] { return stages() == 2 && GameFramework::gameMgr; }, 8));
+    EXPECT_EQ(GameFramework::gameMgr->gold, 2000);
+    EXPECT_FALSE(g.main().isdoubleMoneyCouponUsed);
+    auto sounds = g.Events("sound");
+    EXPECT_EQ(Count(sounds, "clip", "ad_money"), 1);
+}
+
+TEST(StageClock, TaxSharesFollowThePlacingSecond) {
+    struct Case {
+        int reward, placedAt, first, later;
+    } cases[] = {{300, 21, 270, 300}, {25, 3, 17, 25}, {300, 30, 300, 300}, {40, 9, 4, 40}};
+    for (const auto& c : cases) {
+        StageGame g;
+        g.ToTick(c.placedAt);
+        g.BuildHouses(1, 1);
+        HouseMgr* house = g.House(1, 0);
+        ASSERT_NE(house, nullptr);
+        house->reward = c.reward;
+        EXPECT_EQ(house->ActiveTime, c.placedAt % 10);
+        const int tax = (c.placedAt / 10 + 1) * 10;
+        g.ToTick(tax - 1);
+        int before = g.stage->gold;
+        g.ToTick(tax);
+        EXPECT_EQ(g.stage->gold - before, c.first) << "placed at " << c.placedAt;
+        g.ToTick(tax + 9);
+        before = g.stage->gold;
+        g.ToTick(tax + 10);
+        EXPECT_EQ(g.stage->gold - before, c.later) << "placed at " << c.placedAt;
+    }
+}
+
+TEST(StageClock, AnEmptyTaxRefreshesTheGoldSilently) {
+    StageGame g;
+    g.ToTick(10);
+    auto gold = g.Events("gold");
+    ASSERT_FALSE(gold.empty());
+    EXPECT_EQ(gold.back()["change"], 0);
+    EXPECT_EQ(Count(g.Events("sound"), "clip", "houseTax"), 0);
+}
+
+TEST(StageClock, HousesCryOnMultiplesOfTheirIntervalCountedFromTheStart) {
+    StageGame g;
+    g.BuildHouses(2, 1);
+    HouseMgr* chicken = g.House(2, 0);
+    ASSERT_NE(chicken, nullptr);
+    EXPECT_GE(chicken->CryingTime, 30);
+    EXPECT_LE(chicken->CryingTime, 199);
+    chicken->CryingTime = 45;
+    g.BuildHouses(1, 1);
+    EXPECT_EQ(g.House(1, 0)->CryingTime, 0) << "a chick never cries";
+    for (int tick : {44, 45, 89, 90}) {
+        g.ToTick(tick);
+        const bool cries = tick % 45 == 0;
+        EXPECT_EQ(chicken->CryingAnimation->active_self(), cries) << tick;
+        if (cries) {
+            EXPECT_EQ(g.InfoText(), "1번 닭이 울었습니다.");
+        }
+    }
+    auto alarms = g.Events("alarm");
+    EXPECT_EQ(Count(alarms, "type", "house_cry"), 2);
+}
+
+TEST(StageClock, WarningAtFiftyNineSecondsLeftAndTimeOutOnTick301) {
+    StageGame g;
+    g.ToTick(240);
+    EXPECT_FALSE(g.ui->doubleTimePanel->active_self());
+    g.ToTick(241);
+    EXPECT_TRUE(g.ui->doubleTimePanel->active_self());
+    EXPECT_EQ(g.world().time_scale(), 0);
+    EXPECT_EQ(g.world().device().vibrations, 1);
+    g.ui->CloseDoubleTimeUI();
+    g.ToTick(300);
+    EXPECT_EQ(g.ui->PlaytimeText->text, "00 : 00");
+    EXPECT_TRUE(g.Events("result").empty());
+    g.ToTick(301);
+    EXPECT_EQ(g.ui->PlaytimeText->text, "00 : -01");
+    ASSERT_EQ(g.Events("result").size(), 1u);
+    EXPECT_EQ(g.Events("result")[0], (nlohmann::json{{"won", false}, {"reward", 50}}));
+}
+
+TEST(StageBuilding, PricesRiseWithUseAndRefusalsChangeNothing) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    Choose(*g.ui, ActionEnum::Trap);
+    const int trapLadder[] = {35, 40, 45, 50, 60, 70, 80, 90, 100, 120};
+    for (int price : trapLadder) {
+        s.DoAction();
+        EXPECT_EQ(s.TRAP_PAY, price);
+        EXPECT_EQ(g.ui->trapPayText->text, "\\" + std::to_string(price));
+    }
+    EXPECT_EQ(s.ActiveTrapPool.size(), 10u);
+    s.DoAction();  // the eleventh trap grows the pool by five
+    EXPECT_EQ(s.ActiveTrapPool.size(), 11u);
+    EXPECT_EQ(s.TrapPool.size(), 4u);
+
+    s.GainGold(-s.gold);
+    g.Seconds(3);  // the effect source plays one clip at a time: let the last one end
+    const int trapsBefore = static_cast<int>(s.ActiveTrapPool.size());
+    const int traps = Count(g.Events("sound"), "clip", "action_trap");
+    s.DoAction();
+    EXPECT_EQ(g.InfoText(), "140원이 부족합니다.");
+    EXPECT_EQ(s.TRAP_PAY, 160) << "the price rises after a refused press too";
+    EXPECT_EQ(static_cast<int>(s.ActiveTrapPool.size()), trapsBefore);
+    EXPECT_EQ(Count(g.Events("sound"), "clip", "action_trap"), traps + 1);
+
+    Choose(*g.ui, ActionEnum::Tower);
+    s.GainGold(500);
+    s.DoAction();
+    EXPECT_EQ(s.gold, 0);
+    EXPECT_EQ(s.TOWER_PAYS, (std::array<int, 3>{600, 1000, 1800}));
+    EXPECT_EQ(g.ui->trapPayText->text, "\\600");
+    auto tower = s.TowerActivePool[0].front()->position();
+    auto point = s.playerCtr->GetNextPlayerPosition();
+    EXPECT_NEAR(tower.y - point.y, 0.2f, 1e-4f) << "towers stand a little above the point";
+    s.GainGold(100000);
+    g.ui->SetBuildingLevel(3);
+    s.DoAction();
+    EXPECT_EQ(s.TOWER_PAYS, (std::array<int, 3>{700, 1000, 1800})) << "any tower raises the level-1 price";
+    g.ui->SetBuildingLevel(1);
+    for (int price : {800, 900, 1000, 1200, 1400}) {
+        s.DoAction();
+        EXPECT_EQ(s.TOWER_PAYS[0], price);
+    }
+    for (int i = 0; i < 10; ++i) s.DoAction();  // past ten towers of a level the pool grows
+    EXPECT_EQ(s.TowerActivePool[0].size(), 16u);
+}
+
+TEST(StageBuilding, TheEleventhHouseIsRefused) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    s.GainGold(9000);
+    g.BuildHouses(2, 1);
+    EXPECT_EQ(s.gold, 9500);
+    EXPECT_EQ(g.ui->HouseStatusBar[1]->text, "1");
+    g.BuildHouses(1, 9);
+    EXPECT_FALSE(g.ui->CannotuseAction->active_self());
+    g.BuildHouses(1, 1);
+    EXPECT_TRUE(g.ui->CannotuseAction->active_self());
+    EXPECT_EQ(g.ui->HouseStatusBar[0]->text, "10");
+    EXPECT_EQ(g.ui->HouseStatusBar[0]->tint, g.ui->redColor);
+    const int gold = s.gold;
+    s.DoAction();
+    EXPECT_EQ(g.InfoText(), "가축을 더이상 설치할 수 없습니다.");
+    EXPECT_EQ(s.gold, gold);
+    g.ui->SetBuildingLevel(4);
+    s.GainGold(-s.gold + 250);
+    s.DoAction();
+    EXPECT_EQ(g.InfoText(), "2250원이 부족합니다.");
+    EXPECT_EQ(s.GetActiveHouseCount(4), 0);
+}
+
+TEST(StageBuilding, ADyingHouseGoesBackToItsPoolOnceAndKeepsItsNumber) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    s.GainGold(5000);
+    g.BuildHouses(1, 8);
+    engine::SceneObject* seventh = *std::next(s.HouseActivePool[0].begin(), 6);
+    HouseMgr* house = seventh->get_component<HouseMgr>();
+    ASSERT_EQ(house->number, 7);
+    s.DestroyObject(seventh, TouchedObject::House);
+    g.Seconds(0.5);
+    EXPECT_TRUE(house->dieObj->active_self());
+    EXPECT_EQ(s.GetActiveHouseCount(1), 8) << "a dying house still stands";
+    s.DestroyObject(seventh->child(0), TouchedObject::House);  // touched again, by its tagged body
+    s.DestroyObject(seventh, TouchedObject::House);
+    g.Seconds(0.7);
+    EXPECT_EQ(s.GetActiveHouseCount(1), 7);
+    EXPECT_EQ(g.ui->HouseStatusBar[0]->text, "7");
+    EXPECT_EQ(s.HousePool[0].size(), 3u);
+    EXPECT_EQ(std::count(s.HousePool[0].begin(), s.HousePool[0].end(), seventh), 1);
+    EXPECT_FALSE(seventh->active_self());
+    EXPECT_TRUE(house->normalObj->active_self());
+    g.Seconds(1.5);
+    EXPECT_EQ(s.HousePool[0].size(), 3u) << "no late second return";
+    g.BuildHouses(1, 2);
+    EXPECT_EQ(g.House(1, 7)->number, 7) << "the last house returned is reused first";
+    EXPECT_EQ(g.House(1, 8)->number, 9);
+}
+
+TEST(StageBuilding, TheKeyCostsTenThousand) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    s.GainGold(8999);
+    EXPECT_FALSE(g.ui->KeySellerUI->active_self());
+    s.BuyFinalKey();
+    EXPECT_EQ(g.InfoText(), "1원이 부족합니다.");
+    EXPECT_FALSE(s.HasFinalKey);
+    s.GainGold(1);
+    EXPECT_TRUE(g.ui->KeySellerUI->active_self());
+    s.BuyFinalKey();
+    EXPECT_EQ(s.gold, 0);
+    EXPECT_TRUE(s.GetHasKey());
+    EXPECT_FALSE(g.ui->KeySellerUI->active_self());
+    EXPECT_TRUE(s.FinalGoal->child(0)->active_self());
+    s.GainGold(20000);
+    EXPECT_FALSE(g.ui->KeySellerUI->active_self()) << "once bought, never offered again";
+}
+
+TEST(StageEnd, ARepeatedFailurePaysOnceUntilThePlayerRevives) {
+    StageGame g({.cash = 2000});
+    InGameMgr& s = *g.stage;
+    s.FailGame();
+    s.FailGame();  // the same touch reported twice, or a second wolf in the same step
+    g.Seconds(0.1);
+    EXPECT_EQ(g.main().Cash, 2050);
+    EXPECT_EQ(g.Events("result").size(), 1u);
+    EXPECT_EQ(Count(g.Events("sound"), "clip", "gameOver"), 1);
+    s.ReviveWithMoney();
+    EXPECT_EQ(g.main().Cash, 1050);
+    EXPECT_FALSE(g.ui->GameResultPanel->active_self());
+    EXPECT_EQ(g.world().time_scale(), 1);
+    s.FailGame();
+    EXPECT_EQ(g.main().Cash, 1100) << "a new failure after a revive pays again";
+    EXPECT_TRUE(g.ui->GameResultPanel->active_self());
+    s.ReviveWithMoney();
+    s.FailGame();
+    s.ReviveWithMoney();  // 150 cash: not enough, nothing happens
+    EXPECT_EQ(g.main().Cash, 150);
+    EXPECT_TRUE(g.ui->GameResultPanel->active_self());
+    EXPECT_EQ(g.world().time_scale(), 0);
+}
+
+TEST(StageEnd, AClearPaysGoldAndHousesOnce) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    s.GainGold(20000);
+    g.BuildHouses(1, 5);
+    s.GainGold(12345 - s.gold);
+    s.ClearGame();
+    s.FailGame();  // a wolf in the same step changes nothing now
+    EXPECT_EQ(s.ResultReward, 173);
+    EXPECT_EQ(g.main().Cash, 173);
+    EXPECT_EQ(g.ui->GameRewardText->text, "173");
+    EXPECT_TRUE(g.ui->WinImage->active_self());
+    EXPECT_EQ(g.world().settings().get_int("STAGE"), 102);
+    EXPECT_FALSE(s.running(s.gameRoutine));
+    EXPECT_EQ(g.Events("result").size(), 1u);
+}
+
+TEST(StageEnd, EveryRoulettePrizeReachesTheRunningStage) {
+    StageGame g({.cash = 7});
+    InGameMgr& s = *g.stage;
+    rouletteMgr* roulette = g.ui->GetRoulette();
+    ASSERT_NE(roulette, nullptr);
+    ASSERT_EQ(roulette->contents.size(), 5u);
+    auto prize = [&](const char* name) { return roulette->wheel->find_child(name); };
+    roulette->Reward(prize("speedUp"));
+    EXPECT_FLOAT_EQ(s.playerCtr->GetPlayerSpeed(), 2.5f);
+    roulette->Reward(prize("gainCash"));
+    EXPECT_EQ(g.main().Cash, 107);
+    EXPECT_EQ(g.world().settings().get_int("CASH"), 107) << "cash outlives the stage";
+    roulette->Reward(prize("gainTime"));
+    EXPECT_EQ(s.MAX_PLAYTIME, 330);
+    EXPECT_EQ(Count(g.Events("sound"), "clip", "ad_addtime"), 1);
+    roulette->Reward(prize("houseDiscount"));
+    roulette->Reward(prize("towerDiscount"));
+    EXPECT_EQ(g.ui->HousePayTexts[0]->text, "250");
+    EXPECT_EQ(g.ui->TowerPayTexts[2]->text, "1700");
+    std::vector<std::string> types;
+    for (auto& a : g.Events("alarm")) types.push_back(a["type"]);
+    EXPECT_EQ(types, (std::vector<std::string>{"increase_speed", "gain_cash", "add_playtime", "discount_house",
+                                               "discount_tower"}));
+    EXPECT_EQ(g.InfoText(), "타워가 100원 할인됩니다.");
+}
+
+TEST(StageBirds, OneAlertInEveryThirtySecondsEvenWhenASecondIsSkipped) {
+    StageGame g({.wolves = 0, .birds = 1});
+    InGameMgr& s = *g.stage;
+    ASSERT_TRUE(s.running(s.birdRoutine));
+    auto alerts = [&] {
+        int n = 0;
+        for (auto& line : g.world().log().captured()) n += line.text.rfind("birds look around at second ", 0) == 0;
+        return n;
+    };
+    g.ToTick(29);
+    EXPECT_EQ(alerts(), 1) << "one alert in the first window";
+    g.ToTick(59);
+    EXPECT_EQ(alerts(), 2);
+    // The clock jumps over a whole window; the alert of the window it lands in still comes.
+    s.playTime += 30;
+    g.ToTick(s.playTime + 31);
+    EXPECT_GE(alerts(), 4) << "the skipped window's alert comes late, and the next ones on time";
+    EXPECT_LE(alerts(), 5);
+}
+
+TEST(StageMarkers, WolfMarkersSitOnTheScreenEdgeAndScaleWithDistance) {
+    StageGame g({.wolves = 3});
+    InGameMgr& s = *g.stage;
+    ASSERT_EQ(s.WolfActivePool.size(), 3u);
+    engine::Camera* camera = g.world().main_camera();
+    ASSERT_NE(camera, nullptr);
+    const engine::vec3 centre{camera->object().position().x, camera->object().position().y, 0};
+    WolfMgr* wolf = s.WolfActivePool[0]->child(0)->get_component<WolfMgr>();
+    for (auto* root : s.WolfActivePool) root->child(0)->get_component<WolfMgr>()->isIndicatorOn = false;
+    s.playerCtr->object().set_position({centre.x + 7, centre.y + 1, 0});
+    wolf->isIndicatorOn = true;
+
+    struct Case {
+        engine::vec3 offset;  // from the camera's centre
+        bool shown;
+        float scale;
+    } cases[] = {{{12, 1, 0}, true, 1.0f}, {{3, 1, 0}, false, 0}, {{27, -2, 0}, true, 0.0f}};
+    for (const auto& c : cases) {
+        wolf->object().set_position(centre + c.offset);
+        s.on_physics_step();
+        engine::SceneObject* marker = s.WolfIndicators[0];
+        EXPECT_EQ(marker->active_self(), c.shown) << c.offset.x;
+        if (!c.shown) continue;
+        EXPECT_NEAR(marker->local_scale().x, c.scale, 1e-4f);
+        const engine::vec3 screen = camera->world_to_screen(wolf->object().position());
+        EXPECT_FLOAT_EQ(marker->position().x, engine::Camera::screen_width - s.m_edgeBuffer);
+        EXPECT_FLOAT_EQ(marker->position().y, screen.y);
+    }
+    for (size_t k = 1; k < s.WolfIndicators.size(); ++k) EXPECT_FALSE(s.WolfIndicators[k]->active_self());
+    EXPECT_EQ(s.WolfIndicators.size(), 6u);
+}
+
+TEST(StageMarkers, MaximizeNeverDividesByZero) {
+    struct Case {
+        engine::vec3 in, out;
+    } cases[] = {{{0.5f, 0.25f, 0}, {1, 0.5f, 0}},
+                 {{2, 4, 1}, {0.5f, 1, 0.25f}},
+                 {{-1, -2, 0}, {-1, -2, 0}},
+                 {{0, 0, 0}, {0, 0, 0}}};
+    for (const auto& c : cases) EXPECT_EQ(InGameMgr::Vector3Maxamize(c.in), c.out);
+}
+
+TEST(StageBars, CuttingATreeTakesTwoSecondsAndCanBeBrokenOff) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    PlayerManager& p = *s.playerCtr;
+    engine::TileMap& trees = *s.treeTile;
+    engine::vec3i cell{-1, -1, 0};
+    for (int y = trees.cell_bounds().y_min(); y < trees.cell_bounds().y_max() && cell.x < 0; ++y)
+        for (int x = trees.cell_bounds().x_min(); x < trees.cell_bounds().x_max(); ++x)
+            if (trees.has_tile({x, y, 0})) {
+                cell = {x, y, 0};
+                break;
+            }
+    ASSERT_GE(cell.x, 0) << "the map has trees";
+    auto touch = [&] {
+        p.crrTouchObjType = TouchedObject::Tree;
+        p.crrTouchedTree = cell;
+        p.isObjectTouched = true;
+    };
+    Choose(*g.ui, ActionEnum::Break);
+    touch();
+    s.DoAction();
+    s.DoAction();  // a second press while cutting starts nothing
+    EXPECT_EQ(Count(g.Events("sound"), "clip", "action_cutTree"), 1);
+    EXPECT_TRUE(s.cutTreeBar->object().active_self());
+    EXPECT_EQ(s.SliderImage->sprite, s.goldImage);
+    g.Seconds(1.5);
+    s.StopCutting();  // the farmer walked away
+    EXPECT_FALSE(s.cutTreeBar->object().active_self());
+    EXPECT_FALSE(p.cutTree->active_self());
+    g.Seconds(1);
+    EXPECT_TRUE(trees.has_tile(cell));
+    EXPECT_EQ(s.gold, 1000);
+
+    touch();
+    s.DoAction();
+    g.Seconds(1.9);
+    EXPECT_TRUE(trees.has_tile(cell));
+    g.Seconds(0.2);
+    EXPECT_FALSE(trees.has_tile(cell));
+    EXPECT_EQ(s.gold, 1050);
+    EXPECT_FALSE(p.isObjectTouched);
+    EXPECT_FALSE(s.cutTreeBar->object().active_self());
+}
+
+TEST(StageBars, TheGoalClearsAfterTwoSecondsOfUnbrokenContact) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    s.HasFinalKey = true;
+    s.WaitForEnterHouse();
+    EXPECT_EQ(s.SliderImage->sprite, s.homeImage);
+    g.Seconds(1.5);
+    s.StopEnterRoutine();
+    s.WaitForEnterHouse();  // back at the door: a new full entry
+    g.Seconds(1.9);
+    EXPECT_TRUE(g.Events("result").empty());
+    g.Seconds(0.2);
+    ASSERT_EQ(g.Events("result").size(), 1u);
+    EXPECT_EQ(g.Events("result")[0]["won"], true);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The wolf's two ways of seeing: the eyes' search (angle test, line of sight, the farmer before
+// houses) and the sight cone's rays and mesh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "actor_world_test.hpp"
+#include "engine/destination_setter.hpp"
+#include "engine/sprite.hpp"
+#include "wolves/EnemySight.hpp"
+#include "wolves/FieldOfView.hpp"
+
+using namespace actortest;
+using Mode = WolfMgr::TrackMode;
+
+namespace {
+
+vec3 Compass(float degrees, float length) {
+    float r = degrees * engine::deg_to_rad;
+    return {std::sin(r) * length, std::cos(r) * length, 0};
+}
+
+vec3 Plane(float degrees, float length) {
+    float r = degrees * engine::deg_to_rad;
+    return {std::cos(r) * length, std::sin(r) * length, 0};
+}
+
+FieldOfView& Eyes(ActorWorld& w, float viewAngle = 90) {
+    SceneObject& eye = w.world.create_object("Eye");
+    auto& fov = eye.add_component<FieldOfView>();
+    fov.viewRadius = 5;
+    fov.sightDegree = 0;
+    fov.viewAngle = viewAngle;
+    fov.targetMask = GameLayers().mask({"Player", "House"});
+    fov.obstacleMask = GameLayers().mask({"Tree", "Obstacle"});
+    return fov;
+}
+
+}  // namespace
+
+TEST(WolfVision, TheEyesSeeAQuarterTurnAroundUpWithAFreeLine) {
+    struct Case {
+        const char* what;
+        vec3 at;
+        bool tree;  // a tree halfway
+        bool seen;
+    };
+    const Case cases[] = {
+        {"straight up", Compass(0, 3), false, true},   {"44 right", Compass(44, 3), false, true},
+        {"44 left", Compass(-44, 3), false, true},     {"46 right", Compass(46, 3), false, false},
+        {"46 left", Compass(-46, 3), false, false},    {"below", Compass(180, 3), false, false},
+        {"out of reach", Compass(0, 6), false, false}, {"behind a tree", Compass(10, 3), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActorWorld w;
+        FieldOfView& fov = Eyes(w);
+        SceneObject& target = w.Thing("Farmer", "Player", "Player", c.at);
+        if (c.tree) w.Thing("Tree", "Tree", "Tree", c.at * 0.5f, 0.3f);
+        w.Frames(1);
+        fov.FindVisibleTargets();
+        bool seen = fov.visibleTarget.size() == 1 && fov.visibleTarget[0] == &target;
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(fov.visibleTarget.empty(), !c.seen);
+    }
+}
+
+TEST(WolfVision, TheDebugLinesFollowTheRoundedResolution) {
+    struct Case {
+        float viewAngle, resolution;
+        size_t lines;
+    };
+    for (Case c : {Case{90, 0.1f, 9}, Case{5, 0.1f, 0}, Case{15, 0.1f, 2}, Case{25, 0.1f, 2}, Case{90, 0, 0}}) {
+        ActorWorld w;
+        FieldOfView& fov = Eyes(w, c.viewAngle);
+        fov.meshResolution = c.resolution;
+        fov.DrawFieldOfView();
+        EXPECT_EQ(fov.DebugLines().size(), c.lines) << c.viewAngle << " x " << c.resolution;
+    }
+    // A line that meets a tree stops there.
+    ActorWorld w;
+    FieldOfView& fov = Eyes(w, 20);
+    fov.meshResolution = 0.05f;  // one line, along the left edge
+    w.Thing("Tree", "Tree", "Tree", Compass(-10, 2.3f), 0.3f);
+    w.Frames(1);
+    fov.DrawFieldOfView();
+    ASSERT_EQ(fov.DebugLines().size(), 1u);
+    EXPECT_NEAR(engine::distance(fov.DebugLines()[0].from, fov.DebugLines()[0].to), 2.0f, 0.05f);
+}
+
+TEST(WolfVision, TheFarmerWinsOverAHouseWhicheverIsListedFirst) {
+    for (bool houseFirst : {true, false}) {
+        SCOPED_TRACE(houseFirst ? "house first" : "farmer first");
+        ActorWorld w;
+        StageRig rig(w, {{0, 0, 0}, {6, 0, 0}, {12, 0, 0}}, 1);
+        WolfMgr& wolf = rig.Wolf();
+        vec3 at = wolf.object().position();
+        // The physics lists colliders in the order they were made: the pooled houses come after
+        // the stage's farmer and before a farmer made now.
+        SceneObject* house = rig.House(1, at + Compass(-20, 3));
+        SceneObject& farmer = houseFirst ? w.Thing("Farmer", "Player", "Player", at + Compass(20, 3))
+                                         : rig.player->object();
+        farmer.set_position(at + Compass(20, 3));
+        w.Seconds(0.25);  // one search
+        EXPECT_EQ(wolf.curTrackingMode, Mode::PlayerTracking);
+        EXPECT_EQ(wolf.targetObj->target, &farmer);
+        // A house seen first began a rush that the farmer broke off; seen after him it was refused.
+        EXPECT_EQ(wolf.TrackingHouse, houseFirst ? house->child(0) : nullptr);
+    }
+}
+
+namespace {
+
+struct Cone {
+    ActorWorld w;
+    StageRig rig{w, {{0, 0, 0}, {6, 0, 0}, {12, 0, 0}}, 1};
+    WolfMgr& wolf = rig.Wolf();
+    vec3 at = wolf.object().position();
+};
+
+}  // namespace
+
+TEST(WolfSightCone, ARayThatReachesTheFarmerBeforeAnyTreeStartsAChase) {
+    // Before the wolf first moves its cone runs from due right clockwise to -80 degrees.
+    struct Case {
+        const char* what;
+        float angle, farmer;
+        float tree;  // 0: none
+        bool hunted;
+    };
+    const Case cases[] = {{"2 units on a ray", -40, 2, 0, true},   {"3.5 units", -40, 3.5f, 0, false},
+                          {"behind a tree", -40, 2.4f, 1.3f, false}, {"before a tree", -40, 1.3f, 2.4f, true},
+                          {"outside the cone", 40, 2, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cone k;
+        k.w.Thing("Farmer", "Player", "Player", k.at + Plane(c.angle, c.farmer), 0.25f);
+        if (c.tree > 0) k.w.Thing("Tree", "Tree", "Tree", k.at + Plane(c.angle, c.tree), 0.3f);
+        k.w.Frames(2);
+        EXPECT_EQ(k.wolf.curTrackingMode == Mode::PlayerTracking, c.hunted);
+    }
+}
+
+TEST(WolfSightCone, TheMeshIsAFanOf21RaysCutByObstacles) {
+    Cone k;
+    auto* display = k.wolf.view->object().get_component<engine::MeshDisplay>();
+    SceneObject& rock = k.w.Thing("Rock", "Untagged", "Obstacle", k.at + Plane(0, 1.5f), 0.3f);
+    k.w.Frames(2);
+    const SightMesh& mesh = *k.wolf.view->mesh;
+    ASSERT_EQ(mesh.vertices.size(), 22u);
+    ASSERT_EQ(mesh.uv.size(), 22u);
+    ASSERT_EQ(mesh.triangles.size(), 60u);
+    EXPECT_EQ(mesh.vertices[0], k.at);
+    EXPECT_EQ((std::vector<int>(mesh.triangles.begin(), mesh.triangles.begin() + 6)),
+              (std::vector<int>{0, 1, 2, 0, 2, 3}));
+    // The first ray (due right) meets the rock; the last one runs its full 3 units at -80 degrees.
+    EXPECT_NEAR(mesh.vertices[1].x - k.at.x, 1.2f, 0.02f);
+    EXPECT_EQ(mesh.vertices[1].z, 0);
+    vec3 last = k.at + Plane(-80, 3);
+    EXPECT_NEAR(mesh.vertices[21].x, last.x, 1e-4f);
+    EXPECT_NEAR(mesh.vertices[21].y, last.y, 1e-4f);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->vertices.size(), 22u);
+    EXPECT_EQ(display->triangles, mesh.triangles);
+
+    // Heading straight up turns the fan to run from 90 down to 10 degrees.
+    rock.set_active(false);
+    k.wolf.view->SetAimDirection({0, 1, 0});
+    k.w.Frames(1);
+    vec3 first = k.at + Plane(90, 3), end = k.at + Plane(10, 3);
+    EXPECT_NEAR(k.wolf.view->mesh->vertices[1].y, first.y, 1e-4f);
+    EXPECT_NEAR(k.wolf.view->mesh->vertices[21].x, end.x, 1e-4f);
+}
