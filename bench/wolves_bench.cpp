@@ -140,7 +140,7 @@ void BareBox2D(benchmark::State& state) {
         def.position.Set(x(rng), y(rng));
         b2Body* b = world.CreateBody(&def);
         b2CircleShape circle;
-        circle.m_radius = 0.35f;
+        circle.m_radius = 0.6f;  // the wolf template's circle
         b2FixtureDef fd;
         fd.shape = &circle;
         fd.isSensor = true;

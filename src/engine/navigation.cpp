@@ -268,6 +268,10 @@ std::vector<vec2> Navigation::find_path(vec2 from, vec2 to) {
     out.reserve(r.cells.size());
     for (vec3i c : r.cells) out.push_back(grid_.center_of(c));
     if (!out.empty() && r.reached && goal == raw_goal) out.back() = to;
+    // A target standing on a blocked cell (a house) is pressed on to from the cell next to it, so
+    // that a walker sent there can touch it; solid bodies stop at its shape.
+    else if (!out.empty() && r.reached && distance(out.back(), to) <= 1.5f * grid_.settings().cell_size)
+        out.push_back(to);
     return out;
 }
 
