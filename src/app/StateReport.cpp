@@ -22,6 +22,9 @@ void collect_widgets(const engine::SceneObject& obj, nlohmann::json& out) {
         // The rectangle in canvas pixels (origin bottom left) lets tools aim at a widget.
         engine::rect r = w->screen_rect();
         out.push_back({{"path", obj.path()}, {"visible", obj.active()}, {"rect", {r.x, r.y, r.w, r.h}}});
+        // A bar's fill (the loading bar) shows how far it has come.
+        if (auto* image = dynamic_cast<const engine::Image*>(w); image && image->fill != engine::FillMethod::none)
+            out.back()["fill"] = image->fill_amount;
     }
     for (auto& ch : obj.children()) collect_widgets(*ch, out);
 }

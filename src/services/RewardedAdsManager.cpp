@@ -1,6 +1,7 @@
 #include "services/RewardedAdsManager.hpp"
 
 #include "engine/ads.hpp"
+#include "engine/scene_manager.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/world.hpp"
 #include "shell/MainController.hpp"
@@ -55,6 +56,12 @@ void RewardedAdsManager::GiveReward() {
         case AdMode::StartMoneyAD:
             if (!ctr) return;
             ctr->SetDoubleMoneyCoupon(true);
+            // A player who started by hand while the advert ran keeps the stage already under way;
+            // the coupon then waits for the next stage.
+            if (world().scenes().active_name() != "Title") {
+                world().log().info("a stage was started during the advert; the double gold waits for the next one");
+                return;
+            }
             ctr->StartGame();
             break;
         case AdMode::AddPlayTimeAD:

@@ -1,6 +1,7 @@
 // The English table: loading it, its faults, the labels that use it, and the shipped table.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "engine/scene_object.hpp"
@@ -117,30 +118,59 @@ TEST(Localization, SecondManagerRemovesItsOwnObject) {
     EXPECT_NE(lw.w.world.find("MainUI"), nullptr);
 }
 
-// Every localized label of the front end and the loading screen has its English text, and the
-// tutorial has its pages in both languages.
-TEST(Localization, ShippedTableCoversEveryLabel) {
+// Hangul syllables (U+AC00 to U+D7A3) anywhere in UTF-8 text.
+bool HasHangul(const std::string& s) {
+    for (size_t i = 0; i + 2 < s.size(); ++i) {
+        auto b = [&](size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(s[i + k])); };
+        if ((b(0) & 0xF0) != 0xE0) continue;
+        unsigned cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+        if (cp >= 0xAC00 && cp <= 0xD7A3) return true;
+    }
+    return false;
+}
+
+bool HasWords(const std::string& s) {
+    for (char c : s)
+        if (std::isalpha(static_cast<unsigned char>(c))) return true;
+    return HasHangul(s);
+}
+
+// Every label of every scene that shows words carries a key of the shipped table and a Korean text;
+// only the language chooser, shown before any language, speaks both without a key. The table is
+// loaded before the stage is built, as it is for an English player.
+TEST(Localization, ShippedTableCoversEveryLabelOfEveryScene) {
     ShellWorld w;
+    w.use_assets({BARN_ASSET_DIR, BARN_BUILD_ASSET_DIR});
+    shell_test::returning_player(w.store());
     w.boot();
-    w.world.switch_scene_now("Loading");
     auto* manager = LocalizationManager::instance;
     ASSERT_NE(manager, nullptr);
     manager->LoadLocalizedText("localizedText_en");
-    EXPECT_FALSE(w.logged("Cannot find file"));
-    std::vector<LocalizedText*> labels;
-    for (auto& root : w.world.roots()) root->get_components_in_children(labels, true);
+    ASSERT_FALSE(w.logged("Cannot find file"));
+    ASSERT_TRUE(manager->localizedText.has_value());
     std::set<std::string> keys;
-    for (auto* l : labels) {
-        keys.insert(l->key);
-        EXPECT_TRUE(manager->localizedText->count(l->key)) << "no English text for " << l->key;
-        auto* label = l->object().get_component<engine::Label>();
-        ASSERT_NE(label, nullptr) << l->key;
-        EXPECT_FALSE(label->text.empty()) << "no Korean text for " << l->key;
+    for (const char* scene : {"Title", "Loading", "InGame"}) {
+        w.world.switch_scene_now(scene);  // the front end stays, the scene is new
+        ASSERT_EQ(w.world.scenes().active_name(), scene);
+        std::vector<engine::Label*> labels;
+        for (auto& root : w.world.roots()) root->get_components_in_children(labels, true);
+        for (auto* label : labels) {
+            const std::string path = label->object().path();
+            if (auto* localized = label->object().get_component<LocalizedText>()) {
+                keys.insert(localized->key);
+                EXPECT_TRUE(manager->localizedText->count(localized->key))
+                    << path << ": no English text for the key " << localized->key;
+                EXPECT_TRUE(HasHangul(label->text)) << path << ": no Korean text for " << localized->key;
+            } else if (!label->world_space && path.find("FirstToonPanel") == std::string::npos) {
+                EXPECT_FALSE(HasWords(label->text)) << path << " shows \"" << label->text << "\" without a key";
+            }
+        }
     }
     EXPECT_GE(w.ctr().TutorialPageList.size(), 4u);
     for (size_t i = 1; i <= w.ctr().TutorialPageList.size(); ++i)
         EXPECT_TRUE(keys.count("tutorial_" + std::to_string(i))) << "tutorial page " << i << " has no caption";
-    EXPECT_TRUE(keys.count("loading_text"));
+    for (const char* key : {"loading_text", "lobby_start", "ingame_buy_key", "ingame_spin", "ingame_time_title"})
+        EXPECT_TRUE(keys.count(key)) << key;
 }
 
 }  // namespace
