@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 
+#include "app/AssetCheck.hpp"
 #include "app/Options.hpp"
 #include "engine/asset_error.hpp"
 #include "engine/resources.hpp"
@@ -47,6 +48,7 @@ void setup_world(engine::World& world, const Options& o, const std::string& exec
     open_settings(world, o);
     scenes::register_all(world);
     if (!world.scenes().has("Boot")) throw engine::AssetError("no \"Boot\" scene is registered");
+    check_assets(world.resources().roots());
     world.switch_scene_now("Boot");
 }
 

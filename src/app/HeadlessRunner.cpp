@@ -1,6 +1,7 @@
 #include "app/HeadlessRunner.hpp"
 
 #include "app/Options.hpp"
+#include "app/autoplay/Autoplay.hpp"
 #include "app/ScriptDriver.hpp"
 #include "engine/world.hpp"
 
@@ -12,6 +13,7 @@ HeadlessRunner::HeadlessRunner(engine::World& world, const Options& options, Scr
 
 double HeadlessRunner::end_time() const {
     if (options_.seconds) return *options_.seconds;
+    if (bot_) return default_seconds;  // or sooner, when the bot is done
     // Until the script ends: its last command gets one frame to take effect.
     if (script_) return script_->last_time() + 2 * frame_time;
     return default_seconds;
@@ -19,6 +21,7 @@ double HeadlessRunner::end_time() const {
 
 bool HeadlessRunner::should_stop(double t) const {
     if (world_.device().quit_requested) return true;
+    if (bot_ && !options_.seconds && bot_->finished()) return true;
     return t >= end_time() - 1e-9;
 }
 
@@ -30,6 +33,7 @@ bool HeadlessRunner::run() {
         double t = static_cast<double>(n) * frame_time;  // no drift over long runs
         if (should_stop(t)) break;
         if (script_) script_->before_frame(t);
+        if (bot_) bot_->before_frame(t);
         world_.frame(frame_time);
         if (wants_shot && !shot_taken && shot_at >= 0 && world_.time().real_time >= shot_at - 1e-9) {
             ok = take_screenshot();

@@ -11,12 +11,13 @@ namespace app {
 
 struct Options;
 class ScriptDriver;
+class Autoplay;
 
 // Saves a picture of the world's canvas; false with a reason when it cannot.
 using ScreenshotFn = std::function<bool(engine::World&, const std::string& path, std::string& error)>;
 
 // Runs the world without a window at a fixed 60 frames per second of simulated real time, feeding
-// the script, taking the screenshot and stopping as the options say.
+// the script and the autoplay player, taking the screenshot and stopping as the options say.
 class HeadlessRunner {
 public:
     static constexpr double frame_time = 1.0 / 60.0;
@@ -25,6 +26,8 @@ public:
     HeadlessRunner(engine::World& world, const Options& options, ScriptDriver* script, ScreenshotFn screenshot);
     // Runs to the end; returns false when the screenshot could not be saved.
     bool run();
+    // Lets the autoplay player act before every frame; without --seconds the run ends with it.
+    void set_autoplay(Autoplay* bot) { bot_ = bot; }
     const std::string& error() const { return error_; }
 
 private:
@@ -35,6 +38,7 @@ private:
     engine::World& world_;
     const Options& options_;
     ScriptDriver* script_;
+    Autoplay* bot_ = nullptr;
     ScreenshotFn screenshot_;
     std::string error_;
 };

@@ -13,16 +13,14 @@
 #include "app/RunSession.hpp"
 #include "app/StateReport.hpp"
 #include "app/WindowMode.hpp"
+#include "app/autoplay/Autoplay.hpp"
 #include "engine/asset_error.hpp"
 #include "engine/world.hpp"
 
 namespace app {
 namespace {
 
-constexpr double kDemoSeconds = 20;
-
 int run_headless(Options& o, const std::string& exe) {
-    if (o.demo && !o.seconds) o.seconds = kDemoSeconds;
     // The report outlives the session: the world may still speak while it is torn down.
     std::unique_ptr<DemoReport> demo;
     auto session = std::make_unique<RunSession>(o);
@@ -31,11 +29,15 @@ int run_headless(Options& o, const std::string& exe) {
         session->events().add_listener([&demo](const nlohmann::json& e) { demo->on_event(e); });
     }
     setup_world(session->world(), o, exe);
+    // The demo is the autoplay player's game of one stage.
+    std::unique_ptr<Autoplay> bot;
+    if (o.autoplay || o.demo) bot = std::make_unique<Autoplay>(session->world());
 
     HeadlessRunner runner(session->world(), o, session->script(), screenshot_function());
+    runner.set_autoplay(bot.get());
     bool shot_ok = runner.run();
     int status = session->finish();
-    if (demo) demo->finish(state_report(session->world()));
+    if (demo) demo->finish(state_report(session->world()), bot ? &bot->result() : nullptr);
     if (!shot_ok) {
         std::fprintf(stderr, "barnguard: %s\n", runner.error().c_str());
         if (status == 0) status = 1;

@@ -5,6 +5,7 @@
 #include "app/GameSetup.hpp"
 #include "app/Options.hpp"
 #include "app/RunSession.hpp"
+#include "app/autoplay/Autoplay.hpp"
 #include "present/MixerAudio.hpp"
 #include "present/Screenshot.hpp"
 #include "present/WindowRun.hpp"
@@ -37,9 +38,13 @@ int run_window(const Options& o, const std::string& exe) {
     // The window plays a script too, and ends after --seconds when asked (the window test does both).
     auto* script = session.script();
     const double seconds = o.seconds.value_or(-1);
-    w.before_frame = [script, seconds, &world](double t) {
+    // --autoplay plays in the window too, through the same input as the mouse, and ends with the bot.
+    std::unique_ptr<Autoplay> bot = o.autoplay ? std::make_unique<Autoplay>(world) : nullptr;
+    w.before_frame = [script, seconds, &world, b = bot.get()](double t) {
         if (script) script->before_frame(t);
+        if (b) b->before_frame(t);
         if (seconds >= 0 && t >= seconds) world.device().quit();
+        if (b && seconds < 0 && b->finished()) world.device().quit();
     };
     w.on_focus_lost = [&world] { pause_game(world); };
     if (o.screenshot) {

@@ -45,6 +45,14 @@ protected:
 
 private:
     uint64_t id_ = 0;
+    // Where the physics queries keep this collider's shape (a tile map's cells have their own grid).
+    struct QuerySlot {
+        int proxy = -1;  // in the tree of `layer`, -1 when not held
+        int layer = -1;
+        b2Fixture* fixture = nullptr;
+        uint64_t stamp = 0;  // the index refresh that last saw the shape
+        bool listed = false;
+    } query_;
 };
 
 class CircleCollider : public Collider {

@@ -1,6 +1,9 @@
 #include "engine/physics.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
 #include <compare>
 #include <map>
 #include <unordered_map>
@@ -48,6 +51,7 @@ struct BodyRecord {
     SceneObject* object = nullptr;
     RigidBody* rb = nullptr;
     std::vector<Collider*> colliders;
+    int plain_colliders = 0;  // colliders that are not tile maps (the query index holds their shapes)
     b2Body* body = nullptr;
     vec3 last_pos;
     float last_angle = 0;
@@ -68,8 +72,8 @@ int clamp_layer(int layer) { return std::clamp(layer, 0, LayerTable::count - 1);
 
 Collider* owner_of(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
-bool passes(b2Fixture* f, uint32_t mask, bool hit_triggers) {
-    Collider* c = owner_of(f);
+// Whether a query on this mask sees the collider's shapes now.
+bool passes(const Collider* c, uint32_t mask, bool hit_triggers) {
     if (!c || !c->enabled) return false;
     const SceneObject& o = c->object();
     if (!o.active()) return false;
@@ -77,64 +81,141 @@ bool passes(b2Fixture* f, uint32_t mask, bool hit_triggers) {
     return hit_triggers || !c->is_trigger;
 }
 
-// Fixtures on the mask whose shapes overlap a query shape.
-class OverlapQuery : public b2QueryCallback {
-public:
-    OverlapQuery(const b2Shape& shape, const b2Transform& xf, uint32_t mask, bool triggers, bool first_only)
-        : shape_(shape), xf_(xf), mask_(mask), triggers_(triggers), first_only_(first_only) {}
+// Adapters from Box2D's callbacks to the visitors of the queries below.
+template <class Visit>
+struct WorldBoxQuery : b2QueryCallback {
+    Visit& visit;
+    uint32_t mask;
+    bool triggers;
+    WorldBoxQuery(Visit& v, uint32_t m, bool t) : visit(v), mask(m), triggers(t) {}
     bool ReportFixture(b2Fixture* f) override {
-        if (!passes(f, mask_, triggers_)) return true;
-        if (!b2TestOverlap(&shape_, 0, f->GetShape(), 0, xf_, f->GetBody()->GetTransform())) return true;
-        hits.push_back(owner_of(f));
-        return !first_only_;
+        Collider* c = owner_of(f);
+        return !passes(c, mask, triggers) || visit(*c, *f);
     }
-    std::vector<Collider*> hits;
-
-private:
-    const b2Shape& shape_;
-    b2Transform xf_;
-    uint32_t mask_;
-    bool triggers_, first_only_;
 };
 
-class PointQuery : public b2QueryCallback {
-public:
-    PointQuery(b2Vec2 p, uint32_t mask, bool triggers) : p_(p), mask_(mask), triggers_(triggers) {}
-    bool ReportFixture(b2Fixture* f) override {
-        if (passes(f, mask_, triggers_) && f->TestPoint(p_)) {
-            Collider* c = owner_of(f);
-            if (!best || c->physics_id() < best->physics_id()) best = c;
-        }
-        return true;
+template <class Visit>
+struct TreeBoxQuery {
+    const b2DynamicTree& tree;
+    Visit& visit;
+    uint32_t mask;
+    bool triggers;
+    bool stopped = false;
+    bool QueryCallback(int32 proxy) {
+        auto* f = static_cast<b2Fixture*>(tree.GetUserData(proxy));
+        Collider* c = owner_of(f);
+        if (!passes(c, mask, triggers)) return true;
+        stopped = !visit(*c, *f);
+        return !stopped;
     }
-    Collider* best = nullptr;
-
-private:
-    b2Vec2 p_;
-    uint32_t mask_;
-    bool triggers_;
 };
 
-class NearestRay : public b2RayCastCallback {
-public:
-    NearestRay(uint32_t mask, bool triggers) : mask_(mask), triggers_(triggers) {}
+// Box2D's ray rules: a visitor answers the fraction to clip the ray at (the hit's, or the input's
+// when it missed); 0 ends the query; a negative answer leaves the ray as it is.
+template <class Visit>
+struct WorldRayQuery : b2RayCastCallback {
+    Visit& visit;
+    uint32_t mask;
+    bool triggers;
+    float clip;
+    WorldRayQuery(Visit& v, uint32_t m, bool t, float c) : visit(v), mask(m), triggers(t), clip(c) {}
     float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
-        if (!passes(f, mask_, triggers_)) return -1;  // look through it
-        if (fraction < best_fraction || (fraction == best_fraction && owner_of(f)->physics_id() < best->physics_id())) {
-            best = owner_of(f);
+        Collider* c = owner_of(f);
+        if (!passes(c, mask, triggers)) return -1;
+        return visit.hit(*c, *f, point, normal, fraction);
+    }
+};
+
+template <class Visit>
+struct TreeRayQuery {
+    const b2DynamicTree& tree;
+    Visit& visit;
+    uint32_t mask;
+    bool triggers;
+    float clip;  // carried from tree to tree
+    bool stopped = false;
+    float RayCastCallback(const b2RayCastInput& in, int32 proxy) {
+        auto* f = static_cast<b2Fixture*>(tree.GetUserData(proxy));
+        Collider* c = owner_of(f);
+        if (!passes(c, mask, triggers)) return -1;
+        float v = visit.cast(*c, *f, in);
+        if (v == 0) stopped = true;
+        if (v > 0) clip = v;
+        return v;
+    }
+};
+
+// Casts the ray on one fixture exactly as Box2D's world query does, and hands the hit on.
+template <class Hits>
+struct FixtureRay {
+    Hits& hits;
+    float cast(Collider& c, b2Fixture& f, const b2RayCastInput& in) {
+        b2RayCastOutput out;
+        if (!f.RayCast(&out, in, 0)) return in.maxFraction;
+        float fraction = out.fraction;
+        b2Vec2 point = (1.0f - fraction) * in.p1 + fraction * in.p2;
+        return hits.hit(c, f, point, out.normal, fraction);
+    }
+    float hit(Collider& c, b2Fixture& f, const b2Vec2& point, const b2Vec2& normal, float fraction) {
+        return hits.hit(c, f, point, normal, fraction);
+    }
+};
+
+// The nearest hit; of equal ones, the collider registered first.
+struct NearestRay {
+    Collider* best = nullptr;
+    float best_fraction = 2;
+    b2Vec2 best_point, best_normal;
+    float hit(Collider& c, b2Fixture&, const b2Vec2& point, const b2Vec2& normal, float fraction) {
+        if (fraction < best_fraction || (fraction == best_fraction && c.physics_id() < best->physics_id())) {
+            best = &c;
             best_fraction = fraction;
             best_point = point;
             best_normal = normal;
         }
         return fraction;  // only nearer hits from now on
     }
-    Collider* best = nullptr;
-    float best_fraction = 2;
-    b2Vec2 best_point, best_normal;
+};
 
-private:
-    uint32_t mask_;
-    bool triggers_;
+// A tile map collider's cells seen from its body: a grid of boxes, one world box per cell. The
+// queries walk it instead of Box2D's tree. Their ranges reach a little past the box or ray (Box2D's
+// polygons carry a skin of 0.01 units, and rounding differs), so that no cell Box2D could report
+// is left out; Box2D's exact tests on each cell then decide, as they would for Box2D's own query.
+constexpr float kCellReach = 0.05f;  // world units, past a query box
+constexpr float kCellSlack = 0.02f;  // cell units, against rounding
+
+int floor_int(float v) {
+    v = std::clamp(v, -1e8f, 1e8f);
+    int i = static_cast<int>(v);
+    return i - (static_cast<float>(i) > v);
+}
+
+// A tile map collider and the record of its object (which lives as long as the collider does).
+struct TileEntry {
+    TileMapCollider* collider;
+    BodyRecord* record;
+};
+
+struct GridView {
+    b2Fixture* const* cells = nullptr;  // row by row from the bottom
+    int x_min = 0, y_min = 0, x_max = 0, y_max = 0, width = 0;  // max exclusive
+    vec2 offset, per_unit;  // local position to cell units: (p - offset) * per_unit
+    b2Transform xf;
+    bool turned = false;
+
+    b2Fixture* at(int x, int y) const { return cells[(y - y_min) * width + (x - x_min)]; }
+    vec2 units(b2Vec2 world) const {
+        b2Vec2 local = turned ? b2MulT(xf, world) : world - xf.p;
+        return {(local.x - offset.x) * per_unit.x, (local.y - offset.y) * per_unit.y};
+    }
+    void columns(float lo, float hi, int& x0, int& x1) const {
+        x0 = std::max(x_min, floor_int(lo));
+        x1 = std::min(x_max - 1, floor_int(hi));
+    }
+    void rows(float lo, float hi, int& y0, int& y1) const {
+        y0 = std::max(y_min, floor_int(lo));
+        y1 = std::min(y_max - 1, floor_int(hi));
+    }
 };
 
 }  // namespace
@@ -144,11 +225,22 @@ struct Physics::Impl {
     LayerTable layers = LayerTable::defaults();
     std::map<uint64_t, BodyRecord> records;  // by object id: a stable order for the sync
     std::unordered_map<uint64_t, Collider*> colliders;
-    std::vector<TileMapCollider*> tile_colliders;
+    std::vector<TileEntry> tile_colliders;
     uint64_t next_collider_id = 0;
     bool fresh_records = false;
     std::map<PairKey, PairState> touching;
     std::vector<ContactEvent> events;
+
+    // The query index: the shapes of circles and boxes of enabled bodies, one tree per layer, as
+    // Box2D's broad phase holds them after the last change (refreshed before the next query).
+    std::array<b2DynamicTree, LayerTable::count> layer_trees;
+    std::array<int, LayerTable::count> layer_sizes{};
+    uint32_t filled = 0;  // bit l: the tree of layer l holds shapes
+    std::vector<Collider*> indexed;
+    uint64_t index_stamp = 0;
+    bool index_dirty = true;
+    bool index_on = true;
+    bool index_broken = false;  // a collider with two shapes: the queries fall back on Box2D's tree
 
     // Sleeping bodies would miss static shapes moved or shown next to them.
     Impl() { world.SetAllowSleeping(false); }
@@ -158,6 +250,7 @@ struct Physics::Impl {
         rec.object = &obj;
         return rec;
     }
+
 
     FixtureSetup setup_for(const BodyRecord& rec, const Collider& c) const {
         FixtureSetup s;
@@ -233,14 +326,16 @@ struct Physics::Impl {
     void sync_shapes() {
         if (fresh_records) {
             fresh_records = false;
+            index_dirty = true;
             for (auto& [id, rec] : records)
                 if (!rec.body) sync_record(rec);
         }
-        for (TileMapCollider* t : tile_colliders) {
+        for (const TileEntry& e : tile_colliders) {
+            TileMapCollider* t = e.collider;
             if (!t->enabled || !t->map_changed()) continue;
-            BodyRecord& rec = record_of(t->object());
-            if (!rec.body || !rec.enabled) continue;
-            t->sync_fixtures(*rec.body, setup_for(rec, *t));
+            BodyRecord* rec = e.record;
+            if (!rec->body || !rec->enabled) continue;
+            t->sync_fixtures(*rec->body, setup_for(*rec, *t));
         }
     }
 
@@ -332,6 +427,225 @@ struct Physics::Impl {
         if (it->second.body) world.DestroyBody(it->second.body);
         records.erase(it);
     }
+
+    // ---- the query index -----------------------------------------------------------------------
+
+    bool index_usable() {
+        if (!index_on || index_broken) return false;
+        refresh_index();
+        return !index_broken;
+    }
+
+    void drop_proxy(Collider& c) {
+        if (c.query_.proxy < 0) return;
+        layer_trees[c.query_.layer].DestroyProxy(c.query_.proxy);
+        if (--layer_sizes[c.query_.layer] == 0) filled &= ~(1u << c.query_.layer);
+        c.query_.proxy = -1;
+        c.query_.layer = -1;
+        c.query_.fixture = nullptr;
+    }
+
+    void unindex(Collider& c) {
+        drop_proxy(c);
+        if (c.query_.listed) std::erase(indexed, &c);
+        c.query_.listed = false;
+    }
+
+    void index_fixture(Collider& c, b2Fixture& f, int layer) {
+        Collider::QuerySlot& q = c.query_;
+        if (q.stamp == index_stamp) {
+            index_broken = true;  // one slot per collider: circles and boxes have one shape
+            return;
+        }
+        b2AABB box;
+        f.GetShape()->ComputeAABB(&box, f.GetBody()->GetTransform(), 0);
+        // The tree holds the fixture itself: a new fixture (a changed radius) gets a new proxy.
+        if (q.proxy >= 0 && (q.layer != layer || q.fixture != &f)) drop_proxy(c);
+        if (q.proxy < 0) {
+            q.proxy = layer_trees[layer].CreateProxy(box, &f);
+            q.layer = layer;
+            ++layer_sizes[layer];
+            filled |= 1u << layer;
+            if (!q.listed) indexed.push_back(&c);
+            q.listed = true;
+        } else {
+            layer_trees[layer].MoveProxy(q.proxy, box, b2Vec2(0, 0));
+        }
+        q.fixture = &f;
+        q.stamp = index_stamp;
+    }
+
+    // Brings the trees in line with the fixtures of the enabled bodies, which is what Box2D's own
+    // tree holds; shapes gone since the last refresh leave.
+    void refresh_index() {
+        if (!index_dirty) return;
+        index_dirty = false;
+        ++index_stamp;
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+            auto* rec = reinterpret_cast<BodyRecord*>(b->GetUserData().pointer);
+            if (!b->IsEnabled() || !rec || rec->plain_colliders == 0) continue;
+            int layer = clamp_layer(rec->object->layer());
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+                Collider* c = owner_of(f);
+                if (c && !c->follows_tile_map()) index_fixture(*c, *f, layer);
+            }
+        }
+        size_t keep = 0;
+        for (Collider* c : indexed) {
+            if (c->query_.stamp == index_stamp) {
+                indexed[keep++] = c;
+                continue;
+            }
+            drop_proxy(*c);
+            c->query_.listed = false;
+        }
+        indexed.resize(keep);
+    }
+
+    // The walkable view of a tile map collider's cells; false when its shapes are out of the
+    // queries (body disabled) or its grid cannot be walked (cells of no size: every cell is tried).
+    static bool view_of(const TileEntry& e, GridView& g) {
+        const TileMapCollider& t = *e.collider;
+        b2Body* body = e.record->body;
+        if (!body || !body->IsEnabled() || t.cells_.empty()) return false;
+        g.cells = t.cells_.data();
+        g.x_min = t.built_bounds_.x_min();
+        g.y_min = t.built_bounds_.y_min();
+        g.x_max = t.built_bounds_.x_max();
+        g.y_max = t.built_bounds_.y_max();
+        g.width = t.built_bounds_.size.x;
+        g.offset = t.built_offset_;
+        g.per_unit = {1 / t.built_cell_size_.x, 1 / t.built_cell_size_.y};
+        g.xf = body->GetTransform();
+        g.turned = g.xf.q.s != 0 || g.xf.q.c != 1;
+        return true;
+    }
+
+    static bool walkable(const TileMapCollider& t) { return t.built_cell_size_.x > 0 && t.built_cell_size_.y > 0; }
+
+    // A tile map collider's cells whose boxes may meet a world box: visit(collider, fixture)
+    // returns false to stop.
+    template <class Visit>
+    bool each_cell_in_box(const TileEntry& e, const b2AABB& box, Visit& visit) {
+        GridView g;
+        if (!view_of(e, g)) return true;
+        Collider& c = *e.collider;
+        if (!walkable(*e.collider)) {
+            for (b2Fixture* f : e.collider->cells_)
+                if (f && !visit(c, *f)) return false;
+            return true;
+        }
+        b2Vec2 r(kCellReach, kCellReach);
+        b2Vec2 lo = box.lowerBound - r, hi = box.upperBound + r;
+        vec2 u0 = g.units(lo), u1 = g.units(hi);
+        if (g.turned) {
+            for (b2Vec2 corner : {b2Vec2(lo.x, hi.y), b2Vec2(hi.x, lo.y), lo, hi}) {
+                vec2 u = g.units(corner);
+                u0 = {std::min(u0.x, u.x), std::min(u0.y, u.y)};
+                u1 = {std::max(u1.x, u.x), std::max(u1.y, u.y)};
+            }
+        }
+        int x0, x1, y0, y1;
+        g.columns(std::min(u0.x, u1.x) - kCellSlack, std::max(u0.x, u1.x) + kCellSlack, x0, x1);
+        g.rows(std::min(u0.y, u1.y) - kCellSlack, std::max(u0.y, u1.y) + kCellSlack, y0, y1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (b2Fixture* f = g.at(x, y); f && !visit(c, *f)) return false;
+        return true;
+    }
+
+    // The cells near a ray, column by column in its direction, each handed to ray.cast(collider,
+    // fixture, input) under Box2D's ray rules. Returns the clip fraction, 0 when the query ends.
+    template <class Ray>
+    float each_cell_on_ray(const TileEntry& e, b2RayCastInput in, Ray& ray) {
+        GridView g;
+        if (!view_of(e, g)) return in.maxFraction;
+        Collider& c = *e.collider;
+        auto cast = [&](b2Fixture& f) {
+            float v = ray.cast(c, f, in);
+            if (v >= 0) in.maxFraction = v;
+            return v != 0;
+        };
+        if (!walkable(*e.collider)) {
+            for (b2Fixture* f : e.collider->cells_)
+                if (f && !cast(*f)) return 0;
+            return in.maxFraction;
+        }
+        vec2 a = g.units(in.p1), d = g.units(in.p2) - a;
+        const float m = kCellSlack;
+        float end_x = a.x + d.x * in.maxFraction;
+        int x0, x1;
+        g.columns(std::min(a.x, end_x) - m, std::max(a.x, end_x) + m, x0, x1);
+        bool forward = d.x >= 0;
+        float per_x = std::abs(d.x) > 1e-12f ? 1 / d.x : 0;
+        for (int k = 0; k <= x1 - x0; ++k) {
+            int x = forward ? x0 + k : x1 - k;
+            // The stretch of the ray over this column, as far as it is still wanted.
+            float t0 = 0, t1 = in.maxFraction;
+            if (per_x != 0) {
+                float ta = (static_cast<float>(forward ? x : x + 1) - (forward ? m : -m) - a.x) * per_x;
+                float tb = (static_cast<float>(forward ? x + 1 : x) + (forward ? m : -m) - a.x) * per_x;
+                if (ta > in.maxFraction) break;  // the columns further on lie past the clip too
+                t0 = std::max(t0, ta);
+                t1 = std::min(t1, tb);
+                if (t0 > t1) continue;
+            }
+            float v0 = a.y + d.y * t0, v1 = a.y + d.y * t1;
+            int y0, y1;
+            g.rows(std::min(v0, v1) - m, std::max(v0, v1) + m, y0, y1);
+            for (int y = y0; y <= y1; ++y)
+                if (b2Fixture* f = g.at(x, y); f && !cast(*f)) return 0;
+        }
+        return in.maxFraction;
+    }
+
+    // Every fixture on the mask that Box2D's query of this box would report (and perhaps a few
+    // more, which Box2D's exact tests in the visitor turn away): visit(collider, fixture) returns
+    // false to stop.
+    template <class Visit>
+    void query_box(const b2AABB& box, uint32_t mask, bool triggers, Visit&& visit) {
+        if (!index_usable()) {
+            WorldBoxQuery<Visit> q(visit, mask, triggers);
+            world.QueryAABB(&q, box);
+            return;
+        }
+        for (const TileEntry& e : tile_colliders)
+            if (passes(e.collider, mask, triggers) && !each_cell_in_box(e, box, visit)) return;
+        for (uint32_t layers_left = mask & filled_layers(); layers_left; layers_left &= layers_left - 1) {
+            const b2DynamicTree& tree = layer_trees[std::countr_zero(layers_left)];
+            TreeBoxQuery<Visit> q{tree, visit, mask, triggers};
+            tree.Query(&q, box);
+            if (q.stopped) return;
+        }
+    }
+
+    // Every fixture on the mask that the ray from p1 to p2 may meet, under Box2D's ray rules.
+    template <class Ray>
+    void query_ray(b2Vec2 p1, b2Vec2 p2, uint32_t mask, bool triggers, Ray& ray) {
+        if (!index_usable()) {
+            WorldRayQuery<Ray> q(ray, mask, triggers, 1);
+            world.RayCast(&q, p1, p2);
+            return;
+        }
+        b2RayCastInput in;
+        in.p1 = p1;
+        in.p2 = p2;
+        in.maxFraction = 1;
+        for (const TileEntry& e : tile_colliders) {
+            if (!passes(e.collider, mask, triggers)) continue;
+            in.maxFraction = each_cell_on_ray(e, in, ray);
+            if (in.maxFraction == 0) return;
+        }
+        for (uint32_t layers_left = mask & filled_layers(); layers_left; layers_left &= layers_left - 1) {
+            const b2DynamicTree& tree = layer_trees[std::countr_zero(layers_left)];
+            TreeRayQuery<Ray> q{tree, ray, mask, triggers, in.maxFraction};
+            tree.RayCast(&q, in);
+            if (q.stopped) return;
+            in.maxFraction = q.clip;
+        }
+    }
+
+    uint32_t filled_layers() const { return filled; }
 };
 
 Physics::Physics(World& world) : impl_(std::make_unique<Impl>()), world_(world) {}
@@ -349,6 +663,7 @@ size_t Physics::body_count() const {
 void Physics::sync() {
     for (auto& [id, rec] : impl_->records) impl_->sync_record(rec);
     impl_->fresh_records = false;
+    impl_->index_dirty = true;
 }
 
 void Physics::step(double dt) {
@@ -356,8 +671,13 @@ void Physics::step(double dt) {
     sync();
     impl_->world.Step(static_cast<float>(dt), kVelocityIterations, kPositionIterations);
     for (auto& [id, rec] : impl_->records) impl_->write_back(rec);
+    impl_->index_dirty = true;
     impl_->collect_contacts();
 }
+
+void Physics::layer_changed() { impl_->index_dirty = true; }
+
+void Physics::set_query_index(bool on) { impl_->index_on = on; }
 
 namespace {
 
@@ -412,32 +732,36 @@ RaycastHit Physics::raycast(vec2 origin, vec2 direction, float max_distance, uin
     b2Vec2 p1(origin.x, origin.y);
 
     // Starting inside a shape is a hit at once, as the game's line-of-sight checks expect.
-    PointQuery inside(p1, mask, hit_triggers);
+    Collider* inside = nullptr;
     b2AABB box;
     box.lowerBound = p1 - b2Vec2(0.001f, 0.001f);
     box.upperBound = p1 + b2Vec2(0.001f, 0.001f);
-    impl_->world.QueryAABB(&inside, box);
-    if (inside.best) {
+    impl_->query_box(box, mask, hit_triggers, [&](Collider& c, b2Fixture& f) {
+        if ((!inside || c.physics_id() < inside->physics_id()) && f.TestPoint(p1)) inside = &c;
+        return true;
+    });
+    if (inside) {
         out.hit = true;
         out.point = origin;
         out.normal = -dir;
         out.distance = 0;
-        out.collider = inside.best;
-        out.object = &inside.best->object();
+        out.collider = inside;
+        out.object = &inside->object();
         return out;
     }
     if (max_distance <= 0 || dir.length_squared() == 0) return out;
 
-    NearestRay ray(mask, hit_triggers);
+    NearestRay nearest;
+    FixtureRay<NearestRay> ray{nearest};
     b2Vec2 p2(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance);
-    impl_->world.RayCast(&ray, p1, p2);
-    if (!ray.best) return out;
+    impl_->query_ray(p1, p2, mask, hit_triggers, ray);
+    if (!nearest.best) return out;
     out.hit = true;
-    out.point = {ray.best_point.x, ray.best_point.y};
-    out.normal = {ray.best_normal.x, ray.best_normal.y};
-    out.distance = ray.best_fraction * max_distance;
-    out.collider = ray.best;
-    out.object = &ray.best->object();
+    out.point = {nearest.best_point.x, nearest.best_point.y};
+    out.normal = {nearest.best_normal.x, nearest.best_normal.y};
+    out.distance = nearest.best_fraction * max_distance;
+    out.collider = nearest.best;
+    out.object = &nearest.best->object();
     return out;
 }
 
@@ -446,12 +770,16 @@ std::vector<Collider*> Physics::overlap_circle(vec2 center, float radius, uint32
     b2CircleShape shape;
     shape.m_radius = std::max(radius, 0.0f);
     b2Transform xf(b2Vec2(center.x, center.y), b2Rot(0));
-    OverlapQuery q(shape, xf, mask, hit_triggers, false);
     b2AABB box;
     box.lowerBound.Set(center.x - radius, center.y - radius);
     box.upperBound.Set(center.x + radius, center.y + radius);
-    impl_->world.QueryAABB(&q, box);
-    std::vector<Collider*> out = std::move(q.hits);
+    std::vector<Collider*> out;
+    impl_->query_box(box, mask, hit_triggers, [&](Collider& c, b2Fixture& f) {
+        // A tile map's other cells add nothing once one of them is in.
+        if (!out.empty() && out.back() == &c) return true;
+        if (b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform())) out.push_back(&c);
+        return true;
+    });
     std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->physics_id() < b->physics_id(); });
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -462,12 +790,15 @@ bool Physics::overlap_box(vec2 center, vec2 half, uint32_t mask, bool hit_trigge
     b2PolygonShape shape;
     shape.SetAsBox(std::max(half.x, 0.001f), std::max(half.y, 0.001f));
     b2Transform xf(b2Vec2(center.x, center.y), b2Rot(0));
-    OverlapQuery q(shape, xf, mask, hit_triggers, true);
     b2AABB box;
     box.lowerBound.Set(center.x - half.x, center.y - half.y);
     box.upperBound.Set(center.x + half.x, center.y + half.y);
-    impl_->world.QueryAABB(&q, box);
-    return !q.hits.empty();
+    bool hit = false;
+    impl_->query_box(box, mask, hit_triggers, [&](Collider&, b2Fixture& f) {
+        hit = b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
+        return !hit;
+    });
+    return hit;
 }
 
 // ---- registration ------------------------------------------------------------------------------
@@ -475,9 +806,14 @@ bool Physics::overlap_box(vec2 center, vec2 half, uint32_t mask, bool hit_trigge
 void Physics::add_collider(Collider& c) {
     c.id_ = ++impl_->next_collider_id;
     impl_->colliders[c.id_] = &c;
-    impl_->record_of(c.object()).colliders.push_back(&c);
-    if (c.follows_tile_map()) impl_->tile_colliders.push_back(static_cast<TileMapCollider*>(&c));
+    BodyRecord& rec = impl_->record_of(c.object());
+    rec.colliders.push_back(&c);
+    if (c.follows_tile_map())
+        impl_->tile_colliders.push_back({static_cast<TileMapCollider*>(&c), &rec});
+    else
+        ++rec.plain_colliders;
     impl_->fresh_records = true;
+    impl_->index_dirty = true;
 }
 
 void Physics::remove_collider(Collider& c) {
@@ -486,10 +822,12 @@ void Physics::remove_collider(Collider& c) {
         BodyRecord& rec = it->second;
         // The collider is being destroyed: its own fixture lists may be gone already.
         if (rec.body) impl_->destroy_fixtures_of(*rec.body, &c);
-        std::erase(rec.colliders, &c);
+        if (std::erase(rec.colliders, &c) && !c.follows_tile_map()) --rec.plain_colliders;
     }
+    impl_->unindex(c);
+    impl_->index_dirty = true;
     impl_->colliders.erase(c.id_);
-    std::erase(impl_->tile_colliders, &c);
+    std::erase_if(impl_->tile_colliders, [&](const TileEntry& e) { return e.collider == &c; });
     impl_->forget_pairs_of(c.id_);
     c.id_ = 0;
     impl_->drop_if_empty(c.object().id());
@@ -516,11 +854,13 @@ void Physics::remove_body(RigidBody& rb) {
     rb.body_ = nullptr;
     rb.registered_ = false;
     impl_->drop_if_empty(rb.object().id());
+    impl_->index_dirty = true;
 }
 
 void Physics::body_changed(RigidBody& rb) {
     auto it = impl_->records.find(rb.object().id());
     if (it != impl_->records.end()) impl_->apply_body_settings(it->second);
+    impl_->index_dirty = true;
 }
 
 }  // namespace engine

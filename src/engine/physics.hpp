@@ -82,7 +82,13 @@ public:
     void add_body(RigidBody& rb);
     void remove_body(RigidBody& rb);
     void body_changed(RigidBody& rb);
+    void layer_changed();
     size_t body_count() const;
+
+    // The queries find their candidate shapes in an index of their own (one tree per layer, and
+    // the tile maps' grids) rather than in Box2D's tree of every shape; both give the same answers.
+    // Off, they ask Box2D's tree (for tests and benchmarks that compare the two).
+    void set_query_index(bool on);
 
 private:
     struct Impl;

@@ -17,7 +17,12 @@ Resources::Resources(std::vector<std::string> roots) : roots_(std::move(roots)) 
 
 std::vector<std::string> Resources::default_roots(const std::string& executable_path) {
     std::vector<std::string> roots;
-    if (const char* env = std::getenv("BARNGUARD_ASSETS"); env && *env) roots.emplace_back(env);
+    if (const char* env = std::getenv("BARNGUARD_ASSETS"); env && *env) {
+        roots.emplace_back(env);
+        // BARNGUARD_ASSETS_ONLY=1: that folder alone, for checking a copy of the assets on its own.
+        if (const char* only = std::getenv("BARNGUARD_ASSETS_ONLY"); only && *only && std::string(only) != "0")
+            return roots;
+    }
     std::error_code ec;
     fs::path exe = fs::weakly_canonical(fs::path(executable_path), ec);
     if (!ec && !executable_path.empty()) {

@@ -15,7 +15,7 @@ class Resources {
 public:
     explicit Resources(std::vector<std::string> roots);
     // The roots a normal run uses: $BARNGUARD_ASSETS if set, the install next to the binary, the
-    // build tree's.
+    // build tree's. With $BARNGUARD_ASSETS_ONLY set (and not "0"), $BARNGUARD_ASSETS alone.
     static std::vector<std::string> default_roots(const std::string& executable_path);
 
     const std::vector<std::string>& roots() const { return roots_; }

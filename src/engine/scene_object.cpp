@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/physics.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
@@ -52,6 +53,12 @@ SceneObject* SceneObject::find_child(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     }
     return const_cast<SceneObject*>(cur == this ? nullptr : cur);
+}
+
+void SceneObject::set_layer(int layer) {
+    if (layer_ == layer) return;
+    layer_ = layer;
+    world_->physics().layer_changed();  // the queries file shapes by layer
 }
 
 void SceneObject::set_active(bool on) {

@@ -30,7 +30,7 @@ public:
     void set_tag(std::string tag) { tag_ = std::move(tag); }
     bool compare_tag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
-    void set_layer(int layer) { layer_ = layer; }
+    void set_layer(int layer);
 
     // Own flag and the effective one (every ancestor shown too).
     bool active_self() const { return active_self_; }

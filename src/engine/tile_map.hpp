@@ -34,7 +34,11 @@ public:
     int order = 0;               // drawing order among world sprites
     color tint = color::white();  // of the whole map
 
-    void set_tileset(std::vector<Tile> tiles) { tileset_ = std::move(tiles); }
+    // A new tile set can change which cells hold a tile: it counts as a change of tiles.
+    void set_tileset(std::vector<Tile> tiles) {
+        tileset_ = std::move(tiles);
+        ++version_;
+    }
     const std::vector<Tile>& tileset() const { return tileset_; }
     // Resizes to cover these bounds; the cells keep their tiles where they overlap.
     void resize(BoundsInt bounds);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/collider.hpp"
+#include "engine/scene_object.hpp"
 #include "engine/tile_map.hpp"
 
 namespace engine {
@@ -18,8 +19,20 @@ protected:
 
 private:
     friend class Physics;
-    bool map_changed() const;
+    // Asked before every query: kept cheap.
+    bool map_changed() const {
+        if (!built_any_) return true;
+        TileMap* map = own_map();
+        return map != map_ || (map && map->version() != built_version_);
+    }
+    // The map on the same object. A component stays on its object for its whole life, so the
+    // first one found is kept.
+    TileMap* own_map() const {
+        if (!own_map_) own_map_ = object().get_component<TileMap>();
+        return own_map_;
+    }
 
+    mutable TileMap* own_map_ = nullptr;
     TileMap* map_ = nullptr;
     BoundsInt built_bounds_;
     uint64_t built_version_ = 0;

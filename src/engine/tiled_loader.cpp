@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +17,12 @@ namespace engine {
 namespace {
 
 constexpr uint32_t kFlipFlags = 0xF0000000u;  // mirror and rotation bits of a global tile number
+// Bounds far beyond any map of the game, so that a broken number fails with a message instead of
+// asking for gigabytes: cells of one layer, tiles of all tile sets, cell coordinates, group depth.
+constexpr long long kMaxCells = 1 << 22;
+constexpr long long kMaxTiles = 1 << 16;
+constexpr long long kMaxCoordinate = 1 << 24;
+constexpr int kMaxGroupDepth = 64;
 
 // One XML file with its text, so that offsets can be told as line numbers.
 class Source {
@@ -85,7 +93,7 @@ float float_attr(const Source& src, const pugi::xml_node& n, const char* name) {
     std::string_view v = trim(a.value());
     float out = 0;
     auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-    if (ec != std::errc() || p != v.data() + v.size() || v.empty())
+    if (ec != std::errc() || p != v.data() + v.size() || v.empty() || !std::isfinite(out))
         src.fail(n, "attribute \"" + std::string(name) + "\" of " + element(n) + ": expected a number, found \"" +
                         a.value() + "\"");
     return out;
@@ -125,8 +133,16 @@ void read_tileset(const Source& src, const pugi::xml_node& ts, int firstgid, Til
     int count = int_attr(src, ts, "tilecount", false, 0);
     if (count < 0) src.fail(ts, "attribute \"tilecount\" of <tileset>: expected a number of 0 or more");
     std::string atlas = ts.child("image") ? stem(ts.child("image").attribute("source").value()) : "";
-    for (pugi::xml_node t : ts.children("tile")) count = std::max(count, int_attr(src, t, "id", true) + 1);
+    for (pugi::xml_node t : ts.children("tile")) {
+        int id = int_attr(src, t, "id", true);
+        if (id < 0 || id >= kMaxTiles)
+            src.fail(t, "attribute \"id\" of <tile>: expected a number from 0 to " + std::to_string(kMaxTiles - 1));
+        count = std::max(count, id + 1);
+    }
     if (count == 0) src.fail(ts, "the tile set has no tiles (expected \"tilecount\" or <tile> elements)");
+    if (firstgid - 1LL + count > kMaxTiles)
+        src.fail(ts, "the tile sets hold more than " + std::to_string(kMaxTiles) + " tiles (firstgid " +
+                         std::to_string(firstgid) + ", " + std::to_string(count) + " tiles)");
 
     size_t end = static_cast<size_t>(firstgid - 1) + static_cast<size_t>(count);
     if (map.tiles.size() < end) map.tiles.resize(end);
@@ -138,7 +154,6 @@ void read_tileset(const Source& src, const pugi::xml_node& ts, int firstgid, Til
     }
     for (pugi::xml_node t : ts.children("tile")) {
         int id = int_attr(src, t, "id", true);
-        if (id < 0) src.fail(t, "attribute \"id\" of <tile>: expected a number of 0 or more");
         Tile& tile = map.tiles[firstgid - 1 + id];
         tile.kind = kind_of(t);
         if (auto img = t.child("image")) tile.sprite = stem(img.attribute("source").value());
@@ -152,7 +167,8 @@ void read_tilesets(const Source& src, const pugi::xml_node& root, TiledMap& map)
         int firstgid = positive_attr(src, ts, "firstgid");
         if (auto source = ts.attribute("source")) {
             std::filesystem::path tsx = src.path().parent_path() / source.value();
-            if (!std::filesystem::exists(tsx))
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(tsx, ec))
                 src.fail(ts, "tile set \"" + std::string(source.value()) + "\" not found (looked for " +
                                  tsx.string() + ")");
             Source tsx_src(tsx);
@@ -270,6 +286,8 @@ TiledTileLayer read_tile_layer(const Source& src, const pugi::xml_node& n, const
         if (w != map.width || h != map.height)
             src.fail(n, "tile layer \"" + layer.name + "\" is " + std::to_string(w) + " x " + std::to_string(h) +
                             " (expected the map's " + std::to_string(map.width) + " x " + std::to_string(map.height) + ")");
+        if (static_cast<long long>(w) * h > kMaxCells)
+            src.fail(n, "tile layer \"" + layer.name + "\" has more than " + std::to_string(kMaxCells) + " cells");
         layer.bounds = {{0, 0, 0}, {w, h, 1}};
         layer.tiles.assign(static_cast<size_t>(w) * h, -1);
         place(src, read_rows(src, data, data, w, h), 0, 0, map.height - 1, map, layer);
@@ -281,15 +299,22 @@ TiledTileLayer read_tile_layer(const Source& src, const pugi::xml_node& n, const
         int x, y, w, h;
     };
     std::vector<Chunk> chunks;
-    for (pugi::xml_node ch : data.children("chunk"))
-        chunks.push_back({ch, int_attr(src, ch, "x", true), int_attr(src, ch, "y", true), positive_attr(src, ch, "width"),
-                          positive_attr(src, ch, "height")});
+    for (pugi::xml_node ch : data.children("chunk")) {
+        Chunk c{ch, int_attr(src, ch, "x", true), int_attr(src, ch, "y", true), positive_attr(src, ch, "width"),
+                positive_attr(src, ch, "height")};
+        if (std::llabs(c.x) > kMaxCoordinate || std::llabs(c.y) > kMaxCoordinate || c.w > kMaxCoordinate ||
+            c.h > kMaxCoordinate)
+            src.fail(ch, "a <chunk> beyond " + std::to_string(kMaxCoordinate) + " cells from the origin");
+        chunks.push_back(c);
+    }
     if (chunks.empty()) return layer;
     int x0 = INT_MAX, r0 = INT_MAX, x1 = INT_MIN, r1 = INT_MIN;
     for (auto& c : chunks) {
         x0 = std::min(x0, c.x), r0 = std::min(r0, c.y);
         x1 = std::max(x1, c.x + c.w), r1 = std::max(r1, c.y + c.h);
     }
+    if (static_cast<long long>(x1 - x0) * (r1 - r0) > kMaxCells)
+        src.fail(n, "tile layer \"" + layer.name + "\" has more than " + std::to_string(kMaxCells) + " cells");
     layer.bounds = {{x0, -r1, 0}, {x1 - x0, r1 - r0, 1}};
     layer.tiles.assign(static_cast<size_t>(x1 - x0) * (r1 - r0), -1);
     for (auto& c : chunks) place(src, read_rows(src, data, c.node, c.w, c.h), c.x, c.y, -1, map, layer);
@@ -315,7 +340,8 @@ TiledObjectGroup read_object_group(const Source& src, const pugi::xml_node& n, c
     return g;
 }
 
-void read_layers(const Source& src, const pugi::xml_node& parent, TiledMap& map) {
+void read_layers(const Source& src, const pugi::xml_node& parent, TiledMap& map, int depth = 0) {
+    if (depth > kMaxGroupDepth) src.fail(parent, "layer groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
     for (pugi::xml_node n : parent.children()) {
         std::string_view kind = n.name();
         if (kind == "layer")
@@ -323,7 +349,7 @@ void read_layers(const Source& src, const pugi::xml_node& parent, TiledMap& map)
         else if (kind == "objectgroup")
             map.object_groups.push_back(read_object_group(src, n, map));
         else if (kind == "group")
-            read_layers(src, n, map);
+            read_layers(src, n, map, depth + 1);
     }
 }
 

@@ -92,6 +92,11 @@ bool FontSet::covers(char32_t c) {
     return f && TTF_GlyphIsProvided32(f, static_cast<Uint32>(c));
 }
 
+int FontSet::line_height(int size, bool bold) {
+    TTF_Font* f = font(std::clamp(size, 1, 512), bold);
+    return f ? TTF_FontLineSkip(f) : 0;
+}
+
 TTF_Font* FontSet::font(int size, bool bold) {
     if (regular_.empty()) return nullptr;
     auto key = std::make_pair(size, bold);

@@ -47,6 +47,8 @@ public:
     const std::string& bold_file() const { return bold_; }
     // Whether the regular font draws this character.
     bool covers(char32_t c);
+    // The distance between two lines of text in this style, in pixels (0 without fonts).
+    int line_height(int size, bool bold);
 
     // The UTF-8 text rendered in this style; nullptr for an empty text or without fonts.
     const TextTexture* text(const std::string& utf8, const TextStyle& style);

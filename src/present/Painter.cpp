@@ -153,12 +153,16 @@ void Painter::missing(const Placement& at, LocalRect r) {
     SDL_RenderDrawLineF(renderer_, p[1].x, p[1].y, p[3].x, p[3].y);
 }
 
-void Painter::triangles(const std::vector<engine::vec2>& points, const std::vector<int>& indices, engine::color tint) {
+void Painter::triangles(const std::vector<engine::vec2>& points, const std::vector<int>& indices, engine::color tint,
+                        const std::vector<float>& fade) {
     if (tint.a <= 0 || points.empty()) return;
-    SDL_Color c = to_sdl(tint);
     std::vector<SDL_Vertex> v;
     v.reserve(points.size());
-    for (auto p : points) v.push_back(vertex(p, c));
+    for (size_t i = 0; i < points.size(); ++i) {
+        engine::color c = tint;
+        if (i < fade.size()) c.a *= std::clamp(fade[i], 0.0f, 1.0f);
+        v.push_back(vertex(points[i], to_sdl(c)));
+    }
     std::vector<int> idx;
     int n = static_cast<int>(points.size());
     for (size_t i = 0; i + 2 < indices.size(); i += 3) {

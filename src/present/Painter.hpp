@@ -49,8 +49,10 @@ public:
     void sprite_radial(const std::string& name, const Placement& at, LocalRect r, float amount, engine::color tint);
     void fill(const Placement& at, LocalRect r, engine::color tint);
     void missing(const Placement& at, LocalRect r);
-    // Triangles in output pixels, in one colour; indices out of range are skipped.
-    void triangles(const std::vector<engine::vec2>& points, const std::vector<int>& indices, engine::color tint);
+    // Triangles in output pixels, in one colour; indices out of range are skipped. `fade`, when
+    // given, scales the tint's alpha at each point (a point without an entry keeps it whole).
+    void triangles(const std::vector<engine::vec2>& points, const std::vector<int>& indices, engine::color tint,
+                   const std::vector<float>& fade = {});
     void text(const TextTexture& t, engine::vec2 top_left, engine::color tint);
 
     // The sprite's width / height, or 0 when it cannot be drawn.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
@@ -21,9 +20,12 @@ namespace present {
 
 namespace {
 
-constexpr float shake_pixels = 6;
+constexpr float shake_pixels = 7;
+constexpr float shake_seconds = 0.25f;  // how long a vibration lasts (the device's one-shot)
 constexpr float pressed_shade = 0.75f;
 constexpr float disabled_shade = 0.55f;
+constexpr float min_text_shrink = 0.6f;  // a label's text is never drawn smaller than this share
+constexpr float mesh_rim_fade = 0.75f;  // how much of a mesh's alpha is gone at its rim
 
 engine::color operator*(engine::color a, engine::color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
@@ -55,43 +57,137 @@ void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& o
     for (auto& ch : obj.children()) collect_canvases(*ch, out);
 }
 
-bool named(const std::string& name, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (name.find(w) != std::string::npos) return true;
-    return false;
-}
-
-// There are no bones: a named animation moves the sprites below its skeleton in a way that reads at
-// a glance. Running bobs, idling breathes, a trapped or hit actor shakes, an attack lunges, dying
-// sinks and fades over the animation's duration; other names stand still.
+// There are no bones: the animation an actor plays moves the sprites below it in a way that reads at
+// a glance. The names are the ones the game plays, matched exactly: the wolves' and towers' "run",
+// "idle", "trap", "death" and "attack", the farmer's "Run" and "Idle", and those of the effects the
+// stage's templates replay when they are shown: "pop" (a house's coins rising and fading), "cry" (a
+// shaking bubble), "wave" (a ring spreading out), "alert" (a mark that jumps in and bobs) and
+// "chop" (the axe swinging). Other names stand still.
 struct Motion {
     engine::vec2 offset;  // world units
     engine::vec2 scale{1, 1};
+    float rotation = 0;    // degrees
     float alpha = 1;
+    bool grounded = true;  // squashes keep the feet where they stand
 };
 
-Motion motion_of(const engine::Skeleton* s) {
+constexpr float pi = 3.14159265f;
+
+// A hop with a squash on landing and a little waddle.
+Motion running(float t) {
     Motion m;
-    if (!s || s->current().empty()) return m;
-    const std::string& n = s->current();
-    float t = static_cast<float>(s->elapsed());
-    if (named(n, {"death", "die", "dead"})) {
-        float k = s->duration > 0 ? std::clamp(t / static_cast<float>(s->duration), 0.0f, 1.0f) : 1;
-        m.alpha = 1 - 0.8f * k;
-        m.scale = {1 + 0.1f * k, 1 - 0.3f * k};
-    } else if (named(n, {"run", "walk", "move", "track"})) {
-        float b = std::fabs(std::sin(t * 14));
-        m.offset.y = 0.08f * b;
-        m.scale = {1 + 0.03f * (1 - b), 1 - 0.03f * (1 - b)};
-    } else if (named(n, {"trap", "stun", "hit", "hurt"})) {
-        m.offset.x = 0.05f * std::sin(t * 50);
-    } else if (named(n, {"attack", "bite"})) {
-        float k = std::sin(std::clamp(t / 0.3f, 0.0f, 1.0f) * 3.14159265f);
-        m.scale = {1 + 0.15f * k, 1 + 0.15f * k};
-    } else if (named(n, {"idle"})) {
-        m.scale.y = 1 + 0.025f * std::sin(t * 4);
-    }
+    float b = std::fabs(std::sin(t * 12));
+    m.offset.y = 0.07f * b;
+    m.scale = {1 + 0.05f * (1 - b), 1 - 0.05f * (1 - b)};
+    m.rotation = 4 * std::sin(t * 12);
     return m;
+}
+
+Motion breathing(float t) {
+    Motion m;
+    m.scale = {1 - 0.012f * std::sin(t * 3.5f), 1 + 0.03f * std::sin(t * 3.5f)};
+    return m;
+}
+
+// Caught: a fast shake that calms down over the animation.
+Motion struggling(float t, float k) {
+    Motion m;
+    float a = 1 - 0.6f * k;
+    m.offset.x = 0.07f * a * std::sin(t * 55);
+    m.rotation = 7 * a * std::sin(t * 41);
+    return m;
+}
+
+// Falls flat and fades out.
+Motion dying(float k) {
+    Motion m;
+    m.alpha = 1 - 0.8f * k;
+    m.scale = {1 + 0.1f * k, 1 - 0.25f * k};
+    return m;
+}
+
+// Puffs up with every shot, twice a second.
+Motion attacking(float t) {
+    Motion m;
+    float s = std::sin(std::fmod(t, 0.5f) / 0.5f * pi);
+    float k = s * s;
+    m.scale = {1 + 0.12f * k, 1 - 0.08f * k};
+    return m;
+}
+
+// A coin that pops out, rises and fades in the last part of its second.
+Motion popping(float k) {
+    Motion m;
+    m.grounded = false;
+    m.offset.y = 0.6f * (1 - (1 - k) * (1 - k));
+    float grow = std::min(1.0f, 0.4f + k / 0.15f * 0.6f);
+    m.scale = {grow, grow};
+    m.alpha = k < 0.6f ? 1 : std::max(0.0f, 1 - (k - 0.6f) / 0.4f);
+    return m;
+}
+
+// A bubble that jumps in and shakes while the house cries.
+Motion crying(float t) {
+    Motion m;
+    m.grounded = false;
+    float grow = std::min(1.0f, 0.5f + t / 0.12f * 0.5f);
+    float pulse = 1 + 0.12f * std::fabs(std::sin(t * 9));
+    m.scale = {grow * pulse, grow * pulse};
+    m.rotation = 14 * std::sin(t * 30);
+    return m;
+}
+
+// A ring that spreads from the wolf and thins out.
+Motion spreading(float k) {
+    Motion m;
+    m.grounded = false;
+    float grow = 0.15f + 0.85f * (1 - (1 - k) * (1 - k));
+    m.scale = {grow, grow};
+    m.alpha = 1 - 0.75f * k;
+    return m;
+}
+
+// A mark that jumps in, then bobs over the head.
+Motion alerting(float t) {
+    Motion m;
+    m.grounded = false;
+    float grow = std::min(1.0f, 0.3f + t / 0.15f * 0.7f);
+    m.scale = {grow, grow};
+    m.offset.y = 0.06f * std::fabs(std::sin(t * 7));
+    return m;
+}
+
+// The axe over the farmer's head, chopping.
+Motion chopping(float t) {
+    Motion m;
+    m.grounded = false;
+    float s = std::sin(t * 11);
+    m.rotation = 30 * s * s - 10;
+    return m;
+}
+
+Motion motion_named(const std::string& n, float t, float duration) {
+    float k = duration > 0 ? std::clamp(t / duration, 0.0f, 1.0f) : 1;
+    if (n == "run" || n == "Run") return running(t);
+    if (n == "idle" || n == "Idle") return breathing(t);
+    if (n == "trap") return struggling(t, k);
+    if (n == "death") return dying(k);
+    if (n == "attack") return attacking(t);
+    if (n == "pop") return popping(k);
+    if (n == "cry") return crying(t);
+    if (n == "wave") return spreading(k);
+    if (n == "alert") return alerting(t);
+    if (n == "chop") return chopping(t);
+    return {};
+}
+
+// The motion of the animation component (a skeleton or a state animator) moving a sprite.
+Motion motion_of(const engine::Component* animation) {
+    if (auto* s = dynamic_cast<const engine::Skeleton*>(animation))
+        return motion_named(s->current(), static_cast<float>(s->elapsed()), static_cast<float>(s->duration));
+    if (auto* a = dynamic_cast<const engine::StateAnimator*>(animation))
+        return motion_named(a->state(), static_cast<float>(a->elapsed()), 1);
+    return {};
 }
 
 // Where the grown glyphs go so that they sit evenly around the text. Wrapped texts fill the wrap
@@ -126,7 +222,7 @@ struct Renderer::Item {
     const engine::Component* component;
     engine::vec3i cell{};
     const engine::Tile* tile = nullptr;
-    const engine::Skeleton* skeleton = nullptr;  // the animation moving a sprite
+    const engine::Component* animation = nullptr;  // the skeleton or state animator moving a sprite
 };
 
 Renderer::Renderer(SDL_Renderer* renderer, std::vector<std::string> asset_roots, engine::Log& log)
@@ -140,10 +236,12 @@ Renderer::Renderer(SDL_Renderer* renderer, std::vector<std::string> asset_roots,
 
 Renderer::~Renderer() = default;
 
+// A jolt that dies away: full strength when the vibration begins, nothing when it ends.
 engine::vec2 Renderer::shake_offset(double real_time, double shake_until) {
     if (real_time >= shake_until) return {};
     float t = static_cast<float>(real_time);
-    return {shake_pixels * std::sin(t * 97 + 0.5f), shake_pixels * std::cos(t * 71 + 0.5f)};
+    float a = shake_pixels * std::clamp(static_cast<float>(shake_until - real_time) / shake_seconds, 0.2f, 1.0f);
+    return {a * std::sin(t * 97 + 0.5f), a * std::cos(t * 71 + 0.5f)};
 }
 
 void Renderer::draw(engine::World& world) {
@@ -193,9 +291,12 @@ void Renderer::draw_world(engine::World& world, const Letterbox& box) {
 }
 
 void Renderer::collect(const engine::SceneObject& obj, const View& view, std::vector<Item>& items,
-                       std::vector<const engine::Label*>& labels, const engine::Skeleton* skeleton) const {
+                       std::vector<const engine::Label*>& labels, const engine::Component* animation) const {
     if (!obj.active()) return;
-    if (auto* own = obj.get_component<engine::Skeleton>()) skeleton = own;
+    if (auto* own = obj.get_component<engine::Skeleton>())
+        animation = own;
+    else if (auto* states = obj.get_component<engine::StateAnimator>())
+        animation = states;
     const float y = obj.position().y;
     for (auto& comp : obj.components()) {
         const engine::Component* c = comp.get();
@@ -203,7 +304,7 @@ void Renderer::collect(const engine::SceneObject& obj, const View& view, std::ve
             engine::vec2 sc = abs_scale(obj);
             float radius = (std::fabs(s->size.x) + std::fabs(s->size.y)) * std::max(sc.x, sc.y);
             if (s->visible && !s->sprite.empty() && view.sees(obj.position().xy(), radius))
-                items.push_back({Item::sprite, s->order, y, c, {}, nullptr, skeleton});
+                items.push_back({Item::sprite, s->order, y, c, {}, nullptr, animation});
         } else if (auto* m = dynamic_cast<const engine::MeshDisplay*>(c)) {
             if (m->visible && !m->triangles.empty()) items.push_back({Item::mesh, m->order, y, c});
         } else if (auto* t = dynamic_cast<const engine::TileMap*>(c)) {
@@ -212,7 +313,7 @@ void Renderer::collect(const engine::SceneObject& obj, const View& view, std::ve
             if (l->world_space) labels.push_back(l);
         }
     }
-    for (auto& ch : obj.children()) collect(*ch, view, items, labels, skeleton);
+    for (auto& ch : obj.children()) collect(*ch, view, items, labels, animation);
 }
 
 void Renderer::add_tiles(const engine::TileMap& map, const View& view, std::vector<Item>& items) const {
@@ -231,24 +332,27 @@ void Renderer::add_tiles(const engine::TileMap& map, const View& view, std::vect
 void Renderer::draw_item(const Item& item, const View& view) {
     switch (item.kind) {
         case Item::sprite:
-            return draw_sprite(static_cast<const engine::SpriteRenderer&>(*item.component), item.skeleton, view);
+            return draw_sprite(static_cast<const engine::SpriteRenderer&>(*item.component), item.animation, view);
         case Item::mesh: return draw_mesh(*item.component, view);
         case Item::cell_of_map:
             return draw_tile(static_cast<const engine::TileMap&>(*item.component), item.cell, *item.tile, view);
     }
 }
 
-void Renderer::draw_sprite(const engine::SpriteRenderer& s, const engine::Skeleton* skeleton, const View& view) {
+void Renderer::draw_sprite(const engine::SpriteRenderer& s, const engine::Component* animation, const View& view) {
     const engine::SceneObject& obj = s.object();
     engine::vec2 sc = abs_scale(obj);
     float fill = std::clamp(s.fill_amount, 0.0f, 1.0f);
-    Motion m = motion_of(skeleton);
+    Motion m = motion_of(animation);
     if (fill <= 0 || m.alpha <= 0) return;
     engine::color tint = s.tint;
     tint.a *= m.alpha;
     engine::vec2 size{s.size.x * sc.x * m.scale.x, s.size.y * sc.y * m.scale.y};
-    painter_.sprite(s.sprite, place(obj, view.to_pixels(obj.position() + engine::vec3(m.offset)), view.pixels_per_unit),
-                    LocalRect::around(size, s.pivot), {0, 0, fill, 1}, tint);
+    engine::vec2 offset = m.offset;
+    if (m.grounded) offset.y += (m.scale.y - 1) * s.size.y * sc.y * s.pivot.y;  // the bottom edge stays put
+    Placement at = place(obj, view.to_pixels(obj.position() + engine::vec3(offset)), view.pixels_per_unit);
+    at.rotation += m.rotation;
+    painter_.sprite(s.sprite, at, LocalRect::around(size, s.pivot), {0, 0, fill, 1}, tint);
 }
 
 void Renderer::draw_tile(const engine::TileMap& map, engine::vec3i cell, const engine::Tile& tile, const View& view) {
@@ -262,7 +366,14 @@ void Renderer::draw_mesh(const engine::Component& c, const View& view) {
     std::vector<engine::vec2> points;
     points.reserve(mesh.vertices.size());
     for (auto v : mesh.vertices) points.push_back(view.to_pixels(m.apply(engine::vec3(v))));
-    painter_.triangles(points, mesh.triangles, mesh.tint);
+    // A fan: strongest at its first vertex (a wolf's eyes), fading to a soft rim.
+    std::vector<float> fade(points.size(), 1);
+    float reach = 0;
+    for (auto p : points) reach = std::max(reach, engine::distance(p, points.front()));
+    if (reach > 0)
+        for (size_t i = 0; i < points.size(); ++i)
+            fade[i] = 1 - mesh_rim_fade * engine::distance(points[i], points.front()) / reach;
+    painter_.triangles(points, mesh.triangles, mesh.tint, fade);
 }
 
 // ---- the canvases ----------------------------------------------------------------------------
@@ -325,7 +436,9 @@ void Renderer::draw_image(const engine::Image& img, const Placement& at, LocalRe
 }
 
 // Text sits in the label's rectangle: aligned left, centred or right, centred vertically, lines
-// wrapped at the rectangle's width. Labels are not turned.
+// wrapped at the rectangle's width. A text that wraps into more lines than the rectangle holds is
+// drawn smaller, down to a floor, so that long sentences (English ones run long) stay in their box.
+// Labels are not turned.
 void Renderer::draw_label(const engine::Label& label, const Placement& at, LocalRect r, float font_pixels) {
     if (label.text.empty() || label.tint.a <= 0 || font_pixels < 1) return;
     float k = at.pixels_per_unit;
@@ -333,6 +446,17 @@ void Renderer::draw_label(const engine::Label& label, const Placement& at, Local
                     std::max(0, static_cast<int>(std::lround(r.width() * k))), label.align, 0};
     const TextTexture* t = fonts_->text(label.text, style);
     if (!t) return;
+    const float box_height = r.height() * k;
+    const int floor_size = std::max(1, static_cast<int>(std::lround(style.size * min_text_shrink)));
+    auto overflows = [&](const TextTexture& text) {
+        return text.height > box_height * 1.05f && text.height > fonts_->line_height(style.size, style.bold) * 1.5f;
+    };
+    while (overflows(*t) && style.size > floor_size) {
+        style.size = std::max(floor_size, static_cast<int>(style.size * 0.92f));
+        const TextTexture* smaller = fonts_->text(label.text, style);
+        if (!smaller) return;
+        t = smaller;
+    }
     float left = at.anchor.x + r.x0 * k, right = at.anchor.x + r.x1 * k;
     float mid_y = at.anchor.y - (r.y0 + r.y1) / 2 * k;
     float x = label.align == engine::TextAlign::left    ? left

@@ -15,7 +15,6 @@ class Image;
 class Label;
 class Log;
 class SceneObject;
-class Skeleton;
 class SpriteRenderer;
 class TileMap;
 class World;
@@ -31,8 +30,8 @@ class SpriteCache;
 // Draws a world onto an SDL renderer: the 1280 x 720 canvas letterboxed in the output, the main
 // camera's view of tile maps, sprites and meshes (by order, then the lower object on top), world
 // labels, then every canvas by sort order with its widgets in tree order. Only shown objects and
-// visible components are drawn; a skeleton's animation name moves the sprites below it. It only
-// reads the world.
+// visible components are drawn; the animation a skeleton or a state animator plays moves the sprites
+// below it, and meshes fade from their first vertex to their rim. It only reads the world.
 class Renderer {
 public:
     Renderer(SDL_Renderer* renderer, std::vector<std::string> asset_roots, engine::Log& log);
@@ -54,10 +53,10 @@ private:
 
     void draw_world(engine::World& world, const Letterbox& box);
     void collect(const engine::SceneObject& obj, const View& view, std::vector<Item>& items,
-                 std::vector<const engine::Label*>& labels, const engine::Skeleton* skeleton) const;
+                 std::vector<const engine::Label*>& labels, const engine::Component* animation) const;
     void add_tiles(const engine::TileMap& map, const View& view, std::vector<Item>& items) const;
     void draw_item(const Item& item, const View& view);
-    void draw_sprite(const engine::SpriteRenderer& s, const engine::Skeleton* skeleton, const View& view);
+    void draw_sprite(const engine::SpriteRenderer& s, const engine::Component* animation, const View& view);
     void draw_tile(const engine::TileMap& map, engine::vec3i cell, const engine::Tile& tile, const View& view);
     void draw_mesh(const engine::Component& mesh, const View& view);
 

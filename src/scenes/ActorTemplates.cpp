@@ -21,6 +21,8 @@
 #include "engine/sprite.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "scenes/ReplayOnShow.hpp"
+#include "scenes/WolfLook.hpp"
 #include "wolves/EnemySight.hpp"
 #include "wolves/FieldOfView.hpp"
 #include "wolves/SightController.hpp"
@@ -180,6 +182,16 @@ ActorTemplates::ThingValues ReadThing(const Reader& r) {
     return t;
 }
 
+// Drawing orders among the world's sprites. Things that stand on the farm share one order, so that
+// the lower one on the screen is drawn in front; what lies on the ground is below them, what floats
+// over heads above.
+constexpr int kGroundOrder = 3;        // traps, poo
+constexpr int kGroundEffectOrder = 5;  // the wave ring, the farmer's facing arrow
+constexpr int kStandingOrder = 10;     // the farmer, wolves, towers, houses, ghosts
+constexpr int kOverheadOrder = 16;     // health bars, marks, indicators
+constexpr int kEffectOrder = 20;       // bullets in flight
+constexpr float kWolfGrowth = 0.07f;   // each level's drawing is this much larger than the first
+
 SceneObject& Child(SceneObject& parent, const std::string& name, vec3 at = {}) {
     SceneObject& o = parent.add_child(name);
     o.set_local_position(at);
@@ -188,6 +200,14 @@ SceneObject& Child(SceneObject& parent, const std::string& name, vec3 at = {}) {
 
 engine::SpriteRenderer& Sprite(SceneObject& o, const ActorTemplates::Look& look, int order) {
     return o.add_component<engine::SpriteRenderer>(look.sprite, look.size, order);
+}
+
+// A sprite that moves with `animation` from its start each time its object is shown.
+void Replayed(SceneObject& o, const std::string& sprite, vec2 size, int order, const std::string& animation) {
+    o.add_component<engine::SpriteRenderer>(sprite, size, order);
+    auto& replay = o.add_component<ReplayOnShow>();
+    replay.skeleton = &o.add_component<engine::Skeleton>();
+    replay.animation = animation;
 }
 
 void Body(SceneObject& o, engine::BodyType type, const ActorTemplates::Shape& shape) {
@@ -260,35 +280,49 @@ engine::ObjectTemplate ActorTemplates::Wolf() const {
                 mgr.Level = w.level;
                 mgr.maxHealtbargage = w.barWidth;
 
-                // The sprite holder comes first: the facing routine mirrors the first child.
+                // The sprite holder comes first: the facing routine mirrors the first child. Every
+                // level wears its own drawing, a little larger than the level before.
+                auto& look = body.add_component<WolfLook>();
+                look.wolf = &mgr;
                 SceneObject& holder = Child(body, "Sprite");
                 for (int i = 0; i < w.levels; ++i) {
                     SceneObject& lv = Child(holder, "Lv" + std::to_string(i + 1));
                     lv.set_active(false);
                     size_t art = std::min(static_cast<size_t>(i), w.levelSprites.size() - 1);
-                    lv.add_component<engine::SpriteRenderer>(w.levelSprites[art], w.spriteSize, 10);
+                    const float grow = 1 + kWolfGrowth * static_cast<float>(art);
+                    look.levelLooks.push_back(&lv.add_component<engine::SpriteRenderer>(
+                        w.levelSprites[art], w.spriteSize * grow, kStandingOrder));
+                    look.levelSprites.push_back(w.levelSprites[art]);
                     mgr.levelAnis.push_back(&lv.add_component<engine::Skeleton>());
                 }
 
-                SceneObject& bar = Child(body, "HealthBar", {-0.6f, 0.75f, 0});
-                auto& fill = bar.add_component<engine::SpriteRenderer>("health_bar_fill", vec2{4, 0.14f}, 12);
+                // The health bar over the head: its frame spans a full bar of this life, the fill
+                // (scaled by the wolf) what is left of it.
+                const float barTop = w.spriteSize.y * 0.5f + 0.12f;
+                SceneObject& frame = Child(body, "HealthBarFrame", {-0.6f, barTop, 0});
+                auto& back = frame.add_component<engine::SpriteRenderer>("health_bar_back", vec2{4, 0.18f}, kOverheadOrder);
+                back.pivot = {0, 0.5f};
+                look.barFrame = &frame;
+                SceneObject& bar = Child(body, "HealthBar", {-0.6f, barTop, 0});
+                auto& fill = bar.add_component<engine::SpriteRenderer>("health_bar_fill", vec2{4, 0.18f}, kOverheadOrder + 1);
                 fill.pivot = {0, 0.5f};
                 mgr.wolfHealthBar = &bar;
 
-                SceneObject& text = Child(body, "LevelText", {0, 0.95f, 0});
+                SceneObject& text = Child(body, "LevelText", {0, barTop + 0.24f, 0});
                 auto& label = text.add_component<engine::Label>();
                 label.world_space = true;
-                label.font_size = 0.28f;
-                label.outline = {0, 0, 0, 1};
+                label.font_size = 0.3f;
+                label.size = {1.2f, 0.4f};
+                label.outline = {0.23f, 0.15f, 0.09f, 1};
                 mgr.levelText = &label;
 
-                SceneObject& mark = Child(body, "FindingMark", {0, 1.35f, 0});
-                mark.add_component<engine::SpriteRenderer>("finding_mark", vec2{0.5f, 0.75f}, 13);
+                SceneObject& mark = Child(body, "FindingMark", {0, barTop + 0.75f, 0});
+                Replayed(mark, "finding_mark", vec2{0.5f, 0.75f}, kOverheadOrder, "alert");
                 mark.set_active(false);
                 mgr.findingMark = &mark;
 
                 SceneObject& wave = Child(body, "UltraWave");
-                wave.add_component<engine::SpriteRenderer>("wave_ring", vec2{10, 10}, 5);
+                Replayed(wave, "wave_ring", vec2{10, 10}, kGroundEffectOrder, "wave");
                 wave.set_active(false);
                 mgr.UltrawaveEffect = &wave;
 
@@ -311,7 +345,7 @@ engine::ObjectTemplate ActorTemplates::Wolf() const {
                 // The cone's vertices are world points, so its object stays at the origin.
                 SceneObject& coneObj = Child(root, "SightCone");
                 auto& coneMesh = coneObj.add_component<engine::MeshDisplay>();
-                coneMesh.tint = {1, 0.95f, 0.55f, 0.28f};
+                coneMesh.tint = {1, 0.96f, 0.6f, 0.45f};  // the renderer fades it towards the rim
                 coneMesh.order = 1;
                 auto& cone = coneObj.add_component<EnemySight>();
                 cone.pos = &body;
@@ -328,7 +362,7 @@ engine::ObjectTemplate ActorTemplates::Player() const {
     return {"Player", [p](SceneObject& root) {
                 root.set_tag("Player");
                 Body(root, engine::BodyType::dynamic, p.body);
-                auto& look = root.add_component<engine::SpriteRenderer>("farmer_up_right", p.spriteSize, 10);
+                auto& look = root.add_component<engine::SpriteRenderer>("farmer_up_right", p.spriteSize, kStandingOrder);
                 auto& animator = root.add_component<engine::StateAnimator>();
                 auto& mgr = root.add_component<PlayerManager>();
                 mgr.playerAni = &animator;
@@ -341,16 +375,16 @@ engine::ObjectTemplate ActorTemplates::Player() const {
 
                 SceneObject& pointer = Child(root, "Pointer", {0.3f, 0, -0.01f});
                 pointer.set_local_rotation({-20, 0, 220});
-                pointer.add_component<engine::SpriteRenderer>("farmer_pointer", vec2{0.5f, 0.5f}, 9);
+                pointer.add_component<engine::SpriteRenderer>("farmer_pointer", vec2{0.5f, 0.5f}, kGroundEffectOrder);
                 mgr.playerPointer = &pointer;
 
                 SceneObject& axe = Child(root, "CutTree", {0, 0.9f, 0});
-                axe.add_component<engine::SpriteRenderer>("axe_indicator", vec2{0.75f, 0.75f}, 12);
+                Replayed(axe, "axe_indicator", vec2{0.75f, 0.75f}, kOverheadOrder, "chop");
                 axe.set_active(false);
                 mgr.cutTree = &axe;
 
                 SceneObject& drops = Child(root, "Sweat", {0.35f, 0.55f, 0});
-                drops.add_component<engine::SpriteRenderer>("sweat", vec2{0.6f, 0.6f}, 12);
+                Replayed(drops, "sweat", vec2{0.6f, 0.6f}, kOverheadOrder, "alert");
                 drops.set_active(false);
                 mgr.sweat = &drops;
             }};
@@ -390,22 +424,23 @@ engine::ObjectTemplate ActorTemplates::Tower(int level) const {
                 root.set_layer(areaLayer);
                 auto& area = root.add_component<engine::CircleCollider>(v.range);
                 area.is_trigger = true;
-                auto& skeleton = root.add_component<engine::Skeleton>();
-                skeleton.play("idle", true);
                 auto& source = root.add_component<engine::AudioSource>();
                 source.clip = sound;
                 source.role = "tower";
                 auto& mgr = root.add_component<TowerMgr>();
-                mgr.skeletonAnimation = &skeleton;
                 mgr.TowerPower = v.power;
+                // The animation moves the tower's drawing only; its bullets fly on their own.
                 SceneObject& look = Child(root, "Look");
-                Sprite(look, v.look, 8);
+                Sprite(look, v.look, kStandingOrder);
+                auto& skeleton = look.add_component<engine::Skeleton>();
+                skeleton.play("idle", true);
+                mgr.skeletonAnimation = &skeleton;
                 mgr.obj = &look;
                 for (int b = 0; b < v.bullets; ++b) {
                     SceneObject& one = Child(root, "Bullet" + std::to_string(b + 1));
                     one.set_tag("Bullet");
                     Body(one, engine::BodyType::kinematic, shot);
-                    Sprite(one, v.bulletLook, 14);
+                    Sprite(one, v.bulletLook, kEffectOrder);
                     one.set_active(false);
                     mgr.bullet.push_back(&one);
                 }
@@ -419,7 +454,7 @@ engine::ObjectTemplate ActorTemplates::Trap() const {
                 root.set_layer(v.shape.layer);
                 auto& c = root.add_component<engine::CircleCollider>(v.shape.radius);
                 c.is_trigger = v.shape.trigger;
-                Sprite(root, v.look, 4);
+                Sprite(root, v.look, kGroundOrder);
             }};
 }
 
@@ -430,7 +465,7 @@ engine::ObjectTemplate ActorTemplates::Poo() const {
                 root.set_layer(v.shape.layer);
                 auto& c = root.add_component<engine::CircleCollider>(v.shape.radius);
                 c.is_trigger = v.shape.trigger;
-                Sprite(root, v.look, 3);
+                Sprite(root, v.look, kGroundOrder);
             }};
 }
 
@@ -443,7 +478,7 @@ engine::ObjectTemplate ActorTemplates::Ghost() const {
                 agent.can_search = false;  // it waits until it is sent
                 root.add_component<engine::DestinationSetter>();
                 root.add_component<GhostMgr>();
-                Sprite(root, v.look, 10);
+                Sprite(root, v.look, kStandingOrder);
             }};
 }
 

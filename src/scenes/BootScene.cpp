@@ -130,8 +130,8 @@ void BuildTutorial(World& w, SceneObject& mainUI, MainController& ctr) {
     int n = 0;
     for (const TutorialPage& p : kTutorialPages) {
         SceneObject& page = ui::Group(w, &panel, "TutorialPage" + std::to_string(++n), {0, 40}, {960, 500});
-        ui::Picture(w, &page, "Picture", {0, 0}, {608, 380}, p.sprite);
-        ui::Text(w, &page, "Caption", {0, -232}, p.text, 28, {960, 56}, p.key);
+        ui::Picture(w, &page, "Picture", {0, 10}, {576, 360}, p.sprite);
+        ui::Text(w, &page, "Caption", {0, -205}, p.text, 28, {940, 48}, p.key);
         page.set_active(false);
         ctr.TutorialPageList.push_back(&page);
     }
@@ -140,9 +140,9 @@ void BuildTutorial(World& w, SceneObject& mainUI, MainController& ctr) {
                                     [&ctr] { ctr.TutorialBeforePage(); });
     ctr.tutorialright = &FieldButton(w, panel, "tutorialright", {450, 40}, "TutorialNextPage", {104, 104}, "button_arrow_right",
                                      [&ctr] { ctr.TutorialNextPage(); });
-    ctr.TutorialStartBtn = &FieldButton(w, panel, "TutorialStartBtn", {380, -265}, "TutorialStart", {240, 80},
+    ctr.TutorialStartBtn = &FieldButton(w, panel, "TutorialStartBtn", {375, -246}, "TutorialStart", {220, 70},
                                         "button_green", [&ctr] { ctr.TutorialStart(); }, "시작하기", "tutorial_start");
-    ctr.TutorialCloseBtn = &FieldButton(w, panel, "TutorialCloseBtn", {380, -265}, "CloseTutorial", {240, 80},
+    ctr.TutorialCloseBtn = &FieldButton(w, panel, "TutorialCloseBtn", {375, -246}, "CloseTutorial", {220, 70},
                                         "button_orange", [&ctr] { ctr.CloseTutorial(); }, "닫기", "tutorial_close");
     ctr.TutorialPanel->set_active(false);
 }
@@ -201,12 +201,12 @@ void BuildFirstToonPanel(World& w, SceneObject& mainUI, MainController& ctr) {
     SceneObject& panel = ui::Dialog(w, &mainUI, "FirstToonPanel", {960, 600});
     ctr.FirstToonPanel = panel.parent();
     // No language is chosen yet: the panel speaks both.
-    ui::Text(w, &panel, "FirstToonTitle", {0, 245}, "언어를 선택하세요", 40, {640, 56});
-    ui::Text(w, &panel, "FirstToonTitleEnglish", {0, 198}, "Choose your language", 28, {640, 44});
-    ui::Picture(w, &panel, "FirstToonPicture", {0, 20}, {448, 280}, "first_toon");
-    ui::MakeButton(w, &panel, "ChangeLanguage:KOREAN", {-170, -215}, {300, 100}, "button_green",
+    ui::Text(w, &panel, "FirstToonTitle", {0, 222}, "언어를 선택하세요", 36, {640, 52});
+    ui::Text(w, &panel, "FirstToonTitleEnglish", {0, 182}, "Choose your language", 26, {640, 40});
+    ui::Picture(w, &panel, "FirstToonPicture", {0, 25}, {400, 250}, "first_toon");
+    ui::MakeButton(w, &panel, "ChangeLanguage:KOREAN", {-170, -190}, {290, 92}, "button_green",
                    [&ctr] { ctr.ChangeLanguage("KOREAN"); }, "한국어");
-    ui::MakeButton(w, &panel, "ChangeLanguage:ENGLISH", {170, -215}, {300, 100}, "button_blue",
+    ui::MakeButton(w, &panel, "ChangeLanguage:ENGLISH", {170, -190}, {290, 92}, "button_blue",
                    [&ctr] { ctr.ChangeLanguage("ENGLISH"); }, "English");
     ctr.FirstToonPanel->set_active(false);
 }

@@ -1,25 +1,43 @@
 #include "scenes/HouseTemplates.hpp"
 
+#include "engine/animation.hpp"
 #include "engine/collider.hpp"
 #include "engine/rigid_body.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/sprite.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "scenes/ReplayOnShow.hpp"
 #include "scenes/StageConfig.hpp"
 #include "stage/HouseMgr.hpp"
 
 namespace scenes {
 namespace {
 
-constexpr int kHouseOrder = 4;   // among the world's sprites: over the ground, under the effects
+// Houses, towers, wolves, the farmer and the goal door share one order among the world's sprites,
+// so that whatever stands lower on the screen is drawn in front. The effects float above them all.
+constexpr int kStandingOrder = 10;
 constexpr int kEffectOrder = 20;
+// The drawings have room around the building (roof overhang, the animal, the shadow): they are drawn
+// larger than the body that wolves touch.
+constexpr float kLookScale = 1.5f;
 
 engine::SceneObject& Look(engine::SceneObject& root, const std::string& name, const std::string& sprite,
                           engine::vec2 size, int order, engine::vec2 at = {}) {
     engine::SceneObject& obj = root.add_child(name);
     obj.set_local_position(at);
     obj.add_component<engine::SpriteRenderer>(sprite, size, order);
+    return obj;
+}
+
+// An effect shown by the house for a moment, moving with `animation` from its start each time.
+engine::SceneObject& Effect(engine::SceneObject& root, const std::string& name, const std::string& sprite,
+                            engine::vec2 size, engine::vec2 at, const std::string& animation) {
+    engine::SceneObject& obj = Look(root, name, sprite, size, kEffectOrder, at);
+    auto& replay = obj.add_component<ReplayOnShow>();
+    replay.skeleton = &obj.add_component<engine::Skeleton>();
+    replay.animation = animation;
+    obj.set_active(false);
     return obj;
 }
 
@@ -37,23 +55,26 @@ engine::ObjectTemplate HouseTemplate(const HouseConfig& c, int layer) {
                 body.add_component<engine::RigidBody>(engine::BodyType::static_body);
                 body.add_component<engine::BoxCollider>(c.size);
 
-                house.normalObj = &Look(root, "normalObj", c.sprite, c.size, kHouseOrder);
-                house.dieObj = &Look(root, "dieObj", c.deadSprite, c.size, kHouseOrder);
+                const engine::vec2 look{c.size.x * kLookScale, c.size.y * kLookScale};
+                house.normalObj = &Look(root, "normalObj", c.sprite, look, kStandingOrder);
+                house.dieObj = &Look(root, "dieObj", c.deadSprite, look, kStandingOrder);
                 house.dieObj->set_active(false);
-                house.CryingAnimation = &Look(root, "CryingAnimation", "cry_effect", {0.6f, 0.6f}, kEffectOrder,
-                                              {0.35f, c.size.y * 0.6f});
-                house.CryingAnimation->set_active(false);
-                house.GoldAnimaion = &Look(root, "GoldAnimaion", "gold_effect", {0.5f, 0.5f}, kEffectOrder,
-                                           {-0.3f, c.size.y * 0.6f});
-                house.GoldAnimaion->set_active(false);
+                // The cry bubble by the roof and the coins over it.
+                house.CryingAnimation =
+                    &Effect(root, "CryingAnimation", "cry_effect", {0.8f, 0.8f}, {look.x * 0.38f, look.y * 0.45f}, "cry");
+                house.GoldAnimaion =
+                    &Effect(root, "GoldAnimaion", "gold_effect", {0.8f, 0.8f}, {-look.x * 0.1f, look.y * 0.5f}, "pop");
 
+                // The plate hangs at the front, in the house's own order: it is drawn over the house
+                // (it stands lower) and under anyone in front of it.
                 engine::SceneObject& plate =
-                    Look(root, "NumberPlate", "number_plate", {0.34f, 0.26f}, kHouseOrder + 1, {0, -c.size.y * 0.5f});
+                    Look(root, "NumberPlate", "number_plate", {0.5f, 0.36f}, kStandingOrder, {0, -look.y * 0.36f});
                 engine::SceneObject& text = plate.add_child("NumberText");
+                text.set_local_position({0, -0.005f, 0});
                 auto& label = text.add_component<engine::Label>();
                 label.world_space = true;
-                label.font_size = 0.2f;
-                label.size = {0.34f, 0.26f};
+                label.font_size = 0.26f;
+                label.size = {0.44f, 0.3f};
                 label.tint = {0.3f, 0.19f, 0.1f, 1};
                 house.NumberText = &label;
             }};

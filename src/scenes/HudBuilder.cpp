@@ -8,6 +8,7 @@
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
 #include "hud/InGameUIMgr.hpp"
+#include "scenes/LevelRing.hpp"
 #include "scenes/StageConfig.hpp"
 #include "scenes/UiFactory.hpp"
 #include "services/rouletteMgr.hpp"
@@ -48,41 +49,60 @@ engine::Button& CaptionButton(World& w, SceneObject* parent, const std::string& 
                               const std::string& sprite, std::function<void()> onClick, const std::string& korean,
                               const std::string& english, const std::string& key) {
     engine::Button& button = ui::MakeButton(w, parent, name, at, size, sprite, std::move(onClick));
-    Caption(w, &button.object(), "Text", {0, 0}, korean, english, key, size.y * 0.36f, size, kLight).outline =
-        ui::kOutline;
+    // The caption keeps clear of the button's rounded ends and its shadow.
+    Caption(w, &button.object(), "Text", {0, size.y * 0.04f}, korean, english, key, size.y * 0.34f,
+            {size.x * 0.86f, size.y * 0.62f}, kLight)
+        .outline = ui::kOutline;
     return button;
+}
+
+// A panel's title on the red ribbon, in the panel's language.
+engine::Label& RibbonCaption(World& w, SceneObject* parent, const std::string& name, vec2 at, const std::string& korean,
+                             const std::string& english, const std::string& key) {
+    engine::Image& ribbon = ui::Picture(w, parent, name, at, {440, 94}, "ribbon");
+    ribbon.catches_pointer = false;
+    engine::Label& label =
+        Caption(w, &ribbon.object(), "Text", {0, 8}, korean, english, key, 36, {360, 52}, engine::color::white());
+    label.outline = ui::kOutline;
+    return label;
+}
+
+engine::Image& Icon(World& w, SceneObject* parent, const std::string& name, vec2 at, vec2 size,
+                    const std::string& sprite) {
+    engine::Image& icon = ui::Picture(w, parent, name, at, size, sprite);
+    icon.catches_pointer = false;
+    return icon;
 }
 
 // A marker at the screen edge; it never takes a tap from what lies below.
 SceneObject& Marker(World& w, SceneObject* parent, const std::string& name, const std::string& sprite) {
-    engine::Image& image = ui::Picture(w, parent, name, {0, 0}, {72, 72}, sprite);
-    image.catches_pointer = false;
-    image.object().set_active(false);
-    return image.object();
+    SceneObject& marker = Icon(w, parent, name, {0, 0}, {72, 72}, sprite).object();
+    marker.set_active(false);
+    return marker;
 }
 
 void BuildCounters(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage) {
-    SceneObject& top = ui::Picture(w, &hud, "TopBar", {400, 676}, {760, 76}, "hud_plate").object();
-    ui::Picture(w, &top, "GoldIcon", {-330, 0}, {52, 52}, "icon_gold").catches_pointer = false;
+    SceneObject& top = Icon(w, &hud, "TopBar", {400, 676}, {760, 76}, "hud_plate").object();
+    Icon(w, &top, "GoldIcon", {-330, 0}, {52, 52}, "icon_gold");
     ui.GoldText = &Counter(w, &top, "GoldText", {-200, 0}, 34, {200, 56});
-    ui::Picture(w, &top, "ClockIcon", {-60, 0}, {52, 52}, "icon_clock").catches_pointer = false;
+    Icon(w, &top, "ClockIcon", {-60, 0}, {52, 52}, "icon_clock");
     ui.PlaytimeText = &Counter(w, &top, "PlaytimeText", {60, 0}, 34, {180, 56}, engine::TextAlign::center);
     ui.StageNumberText = &Counter(w, &top, "StageNumberText", {220, 0}, 34, {100, 56}, engine::TextAlign::center);
     ui.crrChapterText = &Counter(w, &top, "crrChapterText", {320, 0}, 28, {100, 56}, engine::TextAlign::center);
-    top.get_component<engine::Image>()->catches_pointer = false;
 
     ui::MakeButton(w, &hud, "OpenSetting", {1226, 666}, {84, 84}, "button_settings", [&stage] { stage.OpenSetting(); });
 }
 
 // Two columns under the top bar, clear of the joystick: the houses (icon, count, price) and the
-// towers (icon, price).
+// towers (icon, price), on a dim backdrop that keeps the numbers readable over any ground.
 void BuildHouseStatus(World& w, SceneObject& hud, InGameUIMgr& ui) {
     static constexpr const char* icons[] = {"icon_chick", "icon_chicken", "icon_duck", "icon_rabbit"};
+    engine::Image& backdrop = Icon(w, &hud, "StatusBackdrop", {138, 485}, {256, 280}, "");
+    backdrop.tint = {0.12f, 0.07f, 0.03f, 0.28f};
     SceneObject& houses = ui::Node(w, &hud, "HouseStatus", {50, 0});
     for (int i = 0; i < 4; ++i) {
         const float y = 590 - 70.0f * i;
-        ui::Picture(w, &houses, std::string("HouseIcon") + std::to_string(i + 1), {0, y}, {56, 56}, icons[i])
-            .catches_pointer = false;
+        Icon(w, &houses, std::string("HouseIcon") + std::to_string(i + 1), {0, y}, {56, 56}, icons[i]);
         ui.HouseStatusBar.push_back(&Counter(w, &houses, "HouseStatusBar" + std::to_string(i + 1), {62, y + 12}, 28,
                                              {60, 34}));
         ui.HousePayTexts.push_back(
@@ -91,36 +111,60 @@ void BuildHouseStatus(World& w, SceneObject& hud, InGameUIMgr& ui) {
     SceneObject& towers = ui::Node(w, &hud, "TowerStatus", {175, 0});
     for (int i = 0; i < 3; ++i) {
         const float y = 590 - 70.0f * i;
-        ui::Picture(w, &towers, "TowerIcon" + std::to_string(i + 1), {0, y}, {50, 50},
-                    "tower_lv" + std::to_string(i + 1))
-            .catches_pointer = false;
+        Icon(w, &towers, "TowerIcon" + std::to_string(i + 1), {0, y}, {50, 50}, "tower_lv" + std::to_string(i + 1));
         ui.TowerPayTexts.push_back(&Counter(w, &towers, "TowerPayTexts" + std::to_string(i + 1), {72, y}, 22, {90, 30}));
     }
 }
 
+// The row of three slot buttons, the big main button with the main action, the price label over it
+// and, for houses, the level chooser over the row. Every button lies on its round backing; the
+// backing answers a tap like the icon on it.
 void BuildActionBar(World& w, SceneObject& hud, const StageConfig& c, InGameUIMgr& ui, InGameMgr& stage) {
     SceneObject& bar = ui::Node(w, &hud, "ActionBar", {1000, 100});
     for (int k = 0; k < 3; ++k) {
-        engine::Button& slot = ui::MakeButton(w, &bar, "SwitchActionBtn:" + std::to_string(k), {-150 + 100.0f * k, -20},
-                                              {88, 88}, c.ActionSpriteList[k], [&ui, k] { ui.SwitchActionBtn(k); });
+        const vec2 at{-160 + 112.0f * k, -30};
+        auto press = [&ui, k] { ui.SwitchActionBtn(k); };
+        ui::MakeButton(w, &bar, "ActionSlot:" + std::to_string(k), at, {104, 104}, "action_button_slot", press);
+        engine::Button& slot =
+            ui::MakeButton(w, &bar, "SwitchActionBtn:" + std::to_string(k), at, {74, 74}, c.ActionSpriteList[k], press);
+        slot.keep_aspect = true;
         ui.ActionButtons.push_back(&slot);
     }
-    engine::Button& main =
-        ui::MakeButton(w, &bar, "DoAction", {180, 10}, {150, 150}, c.ActionSpriteList[3], [&stage] { stage.DoAction(); });
+    const vec2 mainAt{180, 5};
+    auto act = [&stage] { stage.DoAction(); };
+    ui::MakeButton(w, &bar, "ActionMain", mainAt, {176, 176}, "action_button_main", act);
+    engine::Button& main = ui::MakeButton(w, &bar, "DoAction", mainAt, {112, 112}, c.ActionSpriteList[3], act);
+    main.keep_aspect = true;
     ui.ActionButtons.push_back(&main);
-    engine::Image& blocked = ui::Picture(w, &bar, "CannotuseAction", {180, 10}, {150, 150}, "action_blocked");
-    blocked.catches_pointer = false;  // a press still reaches the button, which names the reason
-    ui.CannotuseAction = &blocked.object();
+    engine::Image& blocked = Icon(w, &bar, "CannotuseAction", mainAt, {176, 176}, "action_blocked");
+    ui.CannotuseAction = &blocked.object();  // a press still reaches the button, which names the reason
     blocked.object().set_active(false);
 
-    engine::Label& price = Counter(w, &bar, "trapPayText", {180, 112}, 30, {160, 40}, engine::TextAlign::center);
+    // The price sits on its own plate, which shows and hides with it.
+    SceneObject& priceObj = ui::Node(w, &bar, "trapPayText", {180, 122});
+    auto& plate = priceObj.add_component<engine::Image>();
+    plate.sprite = "hud_plate";
+    plate.size = {150, 46};
+    plate.catches_pointer = false;
+    engine::Label& price = priceObj.add_component<engine::Label>();
+    price.text = "0";
+    price.font_size = 28;
+    price.size = {130, 40};
+    price.tint = kLight;
+    price.outline = ui::kOutline;
     ui.trapPayText = &price;
-    price.object().set_active(false);
+    priceObj.set_active(false);
 
-    SceneObject& chooser = ui::Node(w, &bar, "HouseActionPanel", {-50, 105});
+    SceneObject& chooser = ui::Node(w, &bar, "HouseActionPanel", {0, 80});
+    auto& ring = chooser.add_component<LevelRing>();
+    ring.ui = &ui;
+    ring.ring = &Icon(w, &chooser, "LevelRing", {-180, 0}, {82, 82}, "level_pip_selected").object();
     for (int level = 1; level <= 4; ++level)
-        ui::MakeButton(w, &chooser, "SetBuildingLevel:" + std::to_string(level), {-150 + 72.0f * level, 0}, {64, 64},
-                       "level_pip_" + std::to_string(level), [&ui, level] { ui.SetBuildingLevel(level); });
+        ring.levelButtons.push_back(&ui::MakeButton(w, &chooser, "SetBuildingLevel:" + std::to_string(level),
+                                                    {-256 + 76.0f * level, 0}, {68, 68},
+                                                    "level_pip_" + std::to_string(level),
+                                                    [&ui, level] { ui.SetBuildingLevel(level); })
+                                         .object());
     ui.HouseActionPanel = &chooser;
     chooser.set_active(false);
     ui.ActionSpriteList = c.ActionSpriteList;
@@ -128,18 +172,22 @@ void BuildActionBar(World& w, SceneObject& hud, const StageConfig& c, InGameUIMg
     ui.TowerSprites = c.TowerSprites;
 }
 
+// A wide button with the key on its left end, high in the middle of the screen.
 void BuildKeySeller(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage) {
-    SceneObject& seller = ui::Node(w, &hud, "KeySellerUI", {640, 580});
-    CaptionButton(w, &seller, "BuyFinalKey", {0, 0}, {300, 90}, "button_key", [&stage] { stage.BuyFinalKey(); },
-                  "열쇠 사기 10000", "Buy the key 10000", "ingame_buy_key");
+    SceneObject& seller = ui::Node(w, &hud, "KeySellerUI", {640, 586});
+    engine::Button& buy = ui::MakeButton(w, &seller, "BuyFinalKey", {20, 0}, {300, 100}, "button_orange",
+                                         [&stage] { stage.BuyFinalKey(); });
+    Caption(w, &buy.object(), "Text", {32, 4}, "열쇠 사기 10000", "Buy the key 10000", "ingame_buy_key", 30, {210, 64},
+            kLight)
+        .outline = ui::kOutline;
+    Icon(w, &buy.object(), "KeyIcon", {-150, 0}, {112, 112}, "button_key");
     ui.KeySellerUI = &seller;
     seller.set_active(false);
 }
 
 void BuildMessageBox(World& w, SceneObject& hud, InGameUIMgr& ui) {
-    engine::Image& box = ui::Picture(w, &hud, "InfoMsg", {640, 500}, {760, 70}, "message_banner");
-    box.catches_pointer = false;
-    engine::Label& text = ui::Text(w, &box.object(), "infoText", {0, 0}, "", 26, {720, 56}, {}, kLight);
+    engine::Image& box = Icon(w, &hud, "InfoMsg", {640, 490}, {820, 96}, "message_banner");
+    engine::Label& text = ui::Text(w, &box.object(), "infoText", {0, 2}, "", 28, {740, 64}, {}, kLight);
     text.outline = ui::kOutline;
     ui.infoText = &text;
     ui.InfoMsg = &box.object();
@@ -147,84 +195,126 @@ void BuildMessageBox(World& w, SceneObject& hud, InGameUIMgr& ui) {
 }
 
 void BuildProgress(World& w, SceneObject& hud, HudParts& parts) {
-    SceneObject& holder = ui::Node(w, &hud, "cutTreeBar", {640, 230});
+    SceneObject& holder = ui::Node(w, &hud, "cutTreeBar", {660, 226});
     auto& slider = holder.add_component<engine::Slider>();
-    slider.size = {260, 30};
-    slider.back_sprite = "progress_back";
-    slider.fill_sprite = "progress_fill";
-    engine::Image& icon = ui::Picture(w, &holder, "SliderImage", {-160, 0}, {52, 52}, "icon_gold");
-    icon.catches_pointer = false;
+    slider.size = {300, 30};
+    slider.back_sprite = "slider_back";
+    slider.fill_sprite = "slider_fill";
+    engine::Image& icon = Icon(w, &holder, "SliderImage", {-180, 0}, {56, 56}, "icon_gold");
     parts.cutTreeBar = &slider;
     parts.SliderImage = &icon;
     holder.set_active(false);
 }
 
+// The result: the ribbon names it, the picture shows it, the cash it paid below; then the advert
+// offer (or the two revives) and, at the bottom, the way back to the lobby.
 void BuildResultPanel(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage) {
-    SceneObject& panel = ui::Dialog(w, &hud, "GameResultPanel", {720, 520}, "panel_dialog");
+    SceneObject& panel = ui::Dialog(w, &hud, "GameResultPanel", {800, 600}, "panel_dialog");
     ui.GameResultPanel = panel.parent();
-    SceneObject& win = ui::Picture(w, &panel, "WinImage", {0, 150}, {300, 160}, "result_win").object();
-    Caption(w, &win, "WinCaption", {0, -110}, "스테이지 클리어!", "Stage clear!", "ingame_clear", 36, {600, 56});
-    CaptionButton(w, &win, "ShowAD:4", {-170, -350}, {300, 90}, "button_purple", [&stage] { stage.ShowAD(4); },
+    SceneObject& win = Icon(w, &panel, "WinImage", {0, 112}, {220, 165}, "result_win").object();
+    RibbonCaption(w, &win, "WinCaption", {0, 166}, "스테이지 클리어!", "Stage clear!", "ingame_clear");
+    CaptionButton(w, &win, "ShowAD:4", {0, -217}, {320, 84}, "button_purple", [&stage] { stage.ShowAD(4); },
                   "광고 보고 2배", "Double it (ad)", "ingame_double_reward");
-    SceneObject& lose = ui::Picture(w, &panel, "LoseImage", {0, 150}, {300, 160}, "result_lose").object();
-    Caption(w, &lose, "LoseCaption", {0, -110}, "늑대에게 졌어요...", "The wolves won...", "ingame_failed", 36,
-            {600, 56});
-    CaptionButton(w, &lose, "ShowAD:2", {-170, -260}, {300, 80}, "button_purple", [&stage] { stage.ShowAD(2); },
+    SceneObject& lose = Icon(w, &panel, "LoseImage", {0, 112}, {220, 165}, "result_lose").object();
+    RibbonCaption(w, &lose, "LoseCaption", {0, 166}, "늑대에게 졌어요...", "The wolves won...", "ingame_failed");
+    CaptionButton(w, &lose, "ShowAD:2", {-168, -217}, {310, 84}, "button_purple", [&stage] { stage.ShowAD(2); },
                   "광고 보고 부활", "Revive (ad)", "ingame_revive_ad");
-    CaptionButton(w, &lose, "ReviveWithMoney", {170, -260}, {300, 80}, "button_blue",
+    CaptionButton(w, &lose, "ReviveWithMoney", {168, -217}, {310, 84}, "button_blue",
                   [&stage] { stage.ReviveWithMoney(); }, "1000 캐시로 부활", "Revive: 1000 cash",
                   "ingame_revive_cash");
-    ui::Picture(w, &panel, "RewardIcon", {-60, -30}, {56, 56}, "icon_cash").catches_pointer = false;
-    ui.GameRewardText = &ui::Text(w, &panel, "GameRewardText", {40, -30}, "0", 40, {160, 60});
-    CaptionButton(w, &panel, "GoLobby", {170, -200}, {300, 90}, "button_green", [&stage] { stage.GoLobby(); },
+    Icon(w, &panel, "RewardIcon", {-56, -12}, {56, 56}, "icon_cash");
+    engine::Label& reward = ui::Text(w, &panel, "GameRewardText", {44, -12}, "0", 42, {140, 60});
+    reward.align = engine::TextAlign::left;
+    ui.GameRewardText = &reward;
+    CaptionButton(w, &panel, "GoLobby", {0, -196}, {270, 80}, "button_green", [&stage] { stage.GoLobby(); },
                   "로비로", "Lobby", "setting_home");
     ui.WinImage = &win;
     ui.LoseImage = &lose;
     ui.GameResultPanel->set_active(false);
 }
 
+// A pop-up that offers an advert: ribbon, picture, one line, "watch" and "no thanks".
+SceneObject& OfferPanel(World& w, SceneObject& hud, const std::string& name, const std::string& icon) {
+    SceneObject& panel = ui::Dialog(w, &hud, name, {700, 440}, "panel_dialog");
+    Icon(w, &panel, "Picture", {0, 62}, {104, 104}, icon);
+    return panel;
+}
+
 void BuildOffers(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage) {
-    SceneObject& time = ui::Dialog(w, &hud, "doubleTimePanel", {680, 400}, "panel_dialog");
+    SceneObject& time = OfferPanel(w, hud, "doubleTimePanel", "icon_clock");
     ui.doubleTimePanel = time.parent();
-    Caption(w, &time, "Title", {0, 120}, "1분 남았어요!", "One minute left!", "ingame_time_title", 40, {600, 60});
-    Caption(w, &time, "Body", {0, 40}, "광고를 보면 180초가 늘어나요.", "Watch an ad for 180 more seconds.",
-            "ingame_time_body", 28, {620, 50});
-    CaptionButton(w, &time, "ShowAD:1", {-150, -110}, {260, 90}, "button_purple", [&stage] { stage.ShowAD(1); },
+    RibbonCaption(w, &time, "Title", {0, 205}, "1분 남았어요!", "One minute left!", "ingame_time_title");
+    Caption(w, &time, "Body", {0, -22}, "광고를 보면 180초가 늘어나요.", "Watch an ad for 180 more seconds.",
+            "ingame_time_body", 28, {600, 50});
+    CaptionButton(w, &time, "ShowAD:1", {-150, -118}, {260, 84}, "button_purple", [&stage] { stage.ShowAD(1); },
                   "광고 보기", "Watch ad", "adpage_watch");
-    CaptionButton(w, &time, "CloseDoubleTimeUI", {150, -110}, {260, 90}, "button_grey",
+    CaptionButton(w, &time, "CloseDoubleTimeUI", {150, -118}, {260, 84}, "button_grey",
                   [&ui] { ui.CloseDoubleTimeUI(); }, "괜찮아요", "No thanks", "ingame_decline");
     ui.doubleTimePanel->set_active(false);
 
-    SceneObject& offer = ui::Dialog(w, &hud, "RouletteAdPanel", {680, 400}, "panel_dialog");
+    SceneObject& offer = OfferPanel(w, hud, "RouletteAdPanel", "roulette_box");
     ui.RouletteAdPanel = offer.parent();
-    ui::Picture(w, &offer, "RouletteBox", {0, 100}, {110, 110}, "roulette_box").catches_pointer = false;
-    Caption(w, &offer, "Body", {0, 10}, "광고를 보고 룰렛을 돌릴까요?", "Watch an ad and spin the roulette?",
-            "ingame_roulette_offer", 28, {620, 50});
-    CaptionButton(w, &offer, "ShowAD:3", {-150, -110}, {260, 90}, "button_purple", [&stage] { stage.ShowAD(3); },
+    RibbonCaption(w, &offer, "Title", {0, 205}, "행운의 룰렛!", "Lucky roulette!", "ingame_roulette_title");
+    Caption(w, &offer, "Body", {0, -22}, "광고를 보고 룰렛을 돌릴까요?", "Watch an ad and spin the roulette?",
+            "ingame_roulette_offer", 28, {600, 50});
+    CaptionButton(w, &offer, "ShowAD:3", {-150, -118}, {260, 84}, "button_purple", [&stage] { stage.ShowAD(3); },
                   "광고 보기", "Watch ad", "adpage_watch");
-    CaptionButton(w, &offer, "CloseRouletteAdPanel", {150, -110}, {260, 90}, "button_grey",
+    CaptionButton(w, &offer, "CloseRouletteAdPanel", {150, -118}, {260, 84}, "button_grey",
                   [&ui] { ui.CloseRouletteAdPanel(); }, "괜찮아요", "No thanks", "ingame_decline");
     ui.RouletteAdPanel->set_active(false);
 }
 
-// The wheel two levels below the panel, its prizes at the centres of their sectors.
+// What each prize of the wheel is called beside it.
+struct PrizeName {
+    const char* prize;
+    const char* korean;
+    const char* english;
+};
+constexpr PrizeName kPrizeNames[] = {
+    {"houseDiscount", "가축 50원 할인", "Livestock 50 won off"},
+    {"speedUp", "이동 속도 증가", "Faster walking"},
+    {"gainCash", "100 캐시", "100 cash"},
+    {"towerDiscount", "벌 100원 할인", "Bees 100 won off"},
+    {"gainTime", "시간 30초 연장", "30 more seconds"},
+};
+
+// The legend beside the wheel: every prize's picture and its name, in the wheel's order.
+void BuildPrizeLegend(World& w, SceneObject& panel, const StageConfig& c) {
+    SceneObject& legend = ui::Node(w, &panel, "PrizeList", {235, 30});
+    const float step = 76, top = step * (static_cast<float>(c.prizes.size()) - 1) / 2;
+    for (size_t i = 0; i < c.prizes.size(); ++i) {
+        const std::string& name = c.prizes[i].name;
+        const float y = top - step * static_cast<float>(i);
+        Icon(w, &legend, "PrizeIcon" + std::to_string(i), {-165, y}, {66, 66}, c.prizes[i].sprite);
+        const PrizeName* known = nullptr;
+        for (const PrizeName& p : kPrizeNames)
+            if (name == p.prize) known = &p;
+        engine::Label& label = Caption(w, &legend, "PrizeName" + std::to_string(i), {45, y},
+                                       known ? known->korean : name, known ? known->english : name,
+                                       "ingame_prize_" + name, 28, {330, 56});
+        label.align = engine::TextAlign::left;
+    }
+}
+
+// The wheel two levels below the panel, its prizes at the centres of their sectors, the pointer on
+// top; the legend and the spin button beside it.
 void BuildRoulette(World& w, SceneObject& hud, const StageConfig& c, InGameUIMgr& ui, rouletteMgr& roulette) {
-    SceneObject& panel = ui::Dialog(w, &hud, "roulettePanel", {640, 640}, "panel_dialog");
+    SceneObject& panel = ui::Dialog(w, &hud, "roulettePanel", {1000, 620}, "panel_large");
     ui.roulettePanel = panel.parent();
-    engine::Image& wheel = ui::Picture(w, &panel, "wheel", {0, 30}, {460, 460}, "roulette_wheel_plain");
-    wheel.catches_pointer = false;
+    RibbonCaption(w, &panel, "Title", {235, 292}, "행운의 룰렛!", "Lucky roulette!", "ingame_roulette_title");
+    engine::Image& wheel = Icon(w, &panel, "wheel", {-225, -18}, {470, 470}, "roulette_wheel_plain");
     const int count = static_cast<int>(c.prizes.size());
     const int sector = 360 / count;
     for (int i = 0; i < count; ++i) {
         const float centre = static_cast<float>(sector) * 0.5f + static_cast<float>((i * 360) / count);
         const float rad = centre * engine::deg_to_rad;
-        engine::Image& prize = ui::Picture(w, &wheel.object(), c.prizes[i].name,
-                                           {-150 * std::sin(rad), 150 * std::cos(rad)}, {96, 96}, c.prizes[i].sprite);
-        prize.catches_pointer = false;
+        engine::Image& prize = Icon(w, &wheel.object(), c.prizes[i].name, {-152 * std::sin(rad), 152 * std::cos(rad)},
+                                    {96, 96}, c.prizes[i].sprite);
         prize.object().set_local_rotation({0, 0, centre});
     }
-    ui::Picture(w, &panel, "Pointer", {0, 270}, {60, 70}, "roulette_pointer").catches_pointer = false;
-    CaptionButton(w, &panel, "Roll", {0, -260}, {240, 84}, "button_green", [&roulette] { roulette.Roll(); }, "돌리기",
+    Icon(w, &panel, "Pointer", {-225, 238}, {62, 78}, "roulette_pointer");
+    BuildPrizeLegend(w, panel, c);
+    CaptionButton(w, &panel, "Roll", {235, -282}, {260, 88}, "button_green", [&roulette] { roulette.Roll(); }, "돌리기",
                   "Spin", "ingame_spin");
     roulette.wheel = &wheel.object();
     roulette.initSpeed = c.initSpeed;

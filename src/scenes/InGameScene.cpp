@@ -1,7 +1,10 @@
 #include "scenes/InGameScene.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -110,8 +113,50 @@ struct MapParts {
     engine::TileMap* trees = nullptr;
 };
 
+// The wood around the farm, for the camera that looks past the fence near the map's edge: meadow
+// and a thick forest, only to look at (no shapes, no part of the wolves' paths).
+constexpr int kOutskirtsX = 14, kOutskirtsY = 9;  // cells beyond the map on each side
+
+// A fixed scatter over the cells, the same every stage.
+uint32_t CellHash(int x, int y) {
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return h ^ (h >> 15);
+}
+
+void BuildOutskirts(World& w, SceneObject& root, const StageAssets& a) {
+    static constexpr const char* kGrass[] = {"tile_grass_a", "tile_grass_b", "tile_grass_a", "tile_grass_c"};
+    static constexpr const char* kWood[] = {"tile_tree_b", "tile_tree_a", "tile_tree_b", "tile_tree_c", "tile_bush"};
+    std::vector<engine::Tile> tiles;
+    for (const char* g : kGrass) tiles.push_back({static_cast<int>(tiles.size()), g, "ground"});
+    const int firstWood = static_cast<int>(tiles.size());
+    for (const char* t : kWood) tiles.push_back({static_cast<int>(tiles.size()), t, "tree"});
+
+    auto& ground = w.create_object("OutskirtsGround", &root).add_component<engine::TileMap>();
+    ground.order = -21;  // under the farm's own ground
+    ground.set_tileset(tiles);
+    auto& wood = w.create_object("OutskirtsWood", &root).add_component<engine::TileMap>();
+    wood.order = -5;  // with the farm's trees
+    wood.set_tileset(tiles);
+    const engine::BoundsInt all{{-kOutskirtsX, -kOutskirtsY, 0}, {a.map.width + 2 * kOutskirtsX, a.map.height + 2 * kOutskirtsY, 1}};
+    ground.resize(all);
+    wood.resize(all);
+    for (int y = all.y_min(); y < all.y_max(); ++y)
+        for (int x = all.x_min(); x < all.x_max(); ++x) {
+            if (x >= 0 && x < a.map.width && y >= 0 && y < a.map.height) continue;
+            const uint32_t h = CellHash(x, y);
+            ground.set_tile({x, y, 0}, static_cast<int>(h % 4));
+            // Right by the fence the wood is open; a step further it closes in.
+            const int gap = std::max({-x, x - a.map.width + 1, -y, y - a.map.height + 1});
+            const bool tree = gap > 2 || (gap == 2 && h % 3 != 0);
+            if (tree) wood.set_tile({x, y, 0}, firstWood + static_cast<int>((h >> 8) % 5));
+        }
+}
+
 MapParts BuildMap(World& w, const StageAssets& a) {
     SceneObject& root = w.create_object("Map");
+    BuildOutskirts(w, root, a);
     MapLayer(w, root, a, "Ground", -20);
     engine::TileMap& obstacles = MapLayer(w, root, a, "Obstacles", -10);
     obstacles.object().set_layer(LayerOf(a.layers, "Obstacle"));
@@ -158,7 +203,7 @@ void BuildRouletteSpots(World& w, const StageAssets& a) {
         box.set_layer(LayerOf(a.layers, "Roulette"));
         box.add_component<engine::RigidBody>(engine::BodyType::static_body);
         box.add_component<engine::CircleCollider>(0.4f);
-        box.add_component<engine::SpriteRenderer>("roulette_box", engine::vec2{0.8f, 0.8f}, 4);
+        box.add_component<engine::SpriteRenderer>("roulette_box", engine::vec2{0.9f, 0.9f}, 10);
         box.set_active(false);  // the shuffle switches on 30 % of them
     }
     root.add_component<SuffleRoulette>();
@@ -171,9 +216,10 @@ SceneObject& BuildGoal(World& w, const StageAssets& a) {
     goal.set_layer(LayerOf(a.layers, "Goal"));
     goal.add_component<engine::RigidBody>(engine::BodyType::static_body);
     goal.add_component<engine::BoxCollider>(engine::vec2{1, 1});
-    goal.add_component<engine::SpriteRenderer>("goal_closed", engine::vec2{1.2f, 1.2f}, 4);
+    // The barn door is drawn 2 x 2 over its clear 3 x 3 cells; the opened door lies over the shut one.
+    goal.add_component<engine::SpriteRenderer>("goal_closed", engine::vec2{2, 2}, 10);
     SceneObject& open = w.create_object("OpenDoor", &goal);  // first child: the opened door
-    open.add_component<engine::SpriteRenderer>("goal_open", engine::vec2{1.2f, 1.2f}, 5);
+    open.add_component<engine::SpriteRenderer>("goal_open", engine::vec2{2, 2}, 11);
     open.set_active(false);
     return goal;
 }
@@ -217,7 +263,7 @@ PlayerManager* BuildPlayer(World& w, const StageAssets& a, engine::TileMap* tree
 
 void BuildCamera(World& w, const StageAssets& a, SceneObject* target) {
     SceneObject& obj = w.create_object("Main Camera");
-    obj.add_component<engine::Camera>();
+    obj.add_component<engine::Camera>().background = {0.2f, 0.38f, 0.2f, 1};  // deep wood, past the outskirts
     if (target) obj.set_position({target->position().x, target->position().y, CameraController::depth});
     CameraController& follow = a.actors.FollowWith(obj, target);
     obj.add_component<CameraSnap>().follow = &follow;

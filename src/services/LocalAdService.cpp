@@ -10,15 +10,26 @@
 namespace {
 
 engine::Label& AddLabel(engine::World& w, engine::SceneObject& parent, const char* name, engine::vec2 at,
-                        const std::string& text, float size) {
+                        const std::string& text, float size, engine::vec2 box) {
     engine::SceneObject& o = w.create_object(name, &parent);
     o.set_local_position(at);
     auto& label = o.add_component<engine::Label>();
     label.text = text;
     label.font_size = size;
-    label.size = {860, size * 1.6f};
+    label.size = box;
     label.outline = {0.18f, 0.10f, 0.04f, 1};  // readable over the card's picture
     return label;
+}
+
+engine::Image& AddPicture(engine::World& w, engine::SceneObject& parent, const char* name, engine::vec2 at,
+                          engine::vec2 size, const char* sprite) {
+    engine::SceneObject& o = w.create_object(name, &parent);
+    o.set_local_position(at);
+    auto& image = o.add_component<engine::Image>();
+    image.sprite = sprite;
+    image.size = size;
+    image.catches_pointer = false;
+    return image;
 }
 
 }  // namespace
@@ -53,22 +64,27 @@ void LocalAdService::BuildCard() {
     auto& panel = card.add_component<engine::Image>();
     panel.sprite = "ad_card";
     panel.size = {960, 540};
-    // The card speaks the player's language, as the game does.
+    // The card speaks the player's language, as the game does. The shop's name rides on a ribbon,
+    // its line on a banner over the sky; the strip at the bottom holds the countdown and the skip.
     bool english = w.settings().get_text("Language") == "ENGLISH";
-    AddLabel(w, card, "AdTitle", {0, 200}, english ? "Barnguard Farm Shop" : "반가드 농장 상점", 44);
-    AddLabel(w, card, "AdBody", {0, 150},
+    engine::Image& ribbon = AddPicture(w, card, "AdRibbon", {0, 238}, {520, 110}, "ribbon");
+    AddLabel(w, ribbon.object(), "AdTitle", {0, 10}, english ? "Barnguard Farm Shop" : "반가드 농장 상점", 40,
+             {440, 60});
+    engine::Image& banner = AddPicture(w, card, "AdBanner", {0, 140}, {800, 112}, "message_banner");
+    AddLabel(w, banner.object(), "AdBody", {0, 3},
              english ? "Fresh eggs, sturdy fences and bees that sting wolves. Open every day!"
                      : "신선한 달걀, 튼튼한 울타리, 늑대를 쏘는 벌! 농장에서 매일 만나요!",
-             24);
-    countdown_ = &AddLabel(w, card, "AdCountdown", {-330, -215}, "5", 56);
+             25, {620, 84});
+    AddPicture(w, card, "AdClock", {-400, -190}, {56, 56}, "icon_clock");
+    countdown_ = &AddLabel(w, card, "AdCountdown", {-340, -190}, "5", 44, {80, 60});
 
     engine::SceneObject& skip = w.create_object("SkipAd", &card);
-    skip.set_local_position({330, -215});
+    skip.set_local_position({340, -190});
     auto& button = skip.add_component<engine::Button>();
     button.sprite = "button_grey";
-    button.size = {220, 76};
+    button.size = {210, 70};
     button.on_click = [this] { CloseCard(engine::AdResult::skipped); };
-    AddLabel(w, skip, "Text", {0, 0}, english ? "Skip" : "건너뛰기", 30).size = {220, 76};
+    AddLabel(w, skip, "Text", {0, 3}, english ? "Skip" : "건너뛰기", 28, {180, 44});
     w.end_build();
     w.keep_alive(root);
     card_ = &root;

@@ -27,10 +27,45 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
         s.replace(at, from.size(), to);
 }
 
+// The grammars below are checked by hand, not with std::regex: its matcher recurses once per
+// character, so a long value would overflow the stack.
+size_t SkipDigits(const std::string& s, size_t at) {
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+    return at;
+}
+
+size_t SkipSign(const std::string& s, size_t at) { return at < s.size() && (s[at] == '+' || s[at] == '-') ? at + 1 : at; }
+
+// [+-]?[0-9]+
+bool IsIntText(const std::string& s) {
+    size_t digits = SkipSign(s, 0);
+    return digits < s.size() && SkipDigits(s, digits) == s.size();
+}
+
+// [+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?
+bool IsFloatText(const std::string& s) {
+    size_t at = SkipSign(s, 0);
+    size_t whole = SkipDigits(s, at);
+    bool digits = whole > at;
+    at = whole;
+    if (at < s.size() && s[at] == '.') {
+        size_t frac = SkipDigits(s, at + 1);
+        digits = digits || frac > at + 1;
+        at = frac;
+    }
+    if (!digits) return false;
+    if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+        size_t exp = SkipSign(s, at + 1);
+        size_t end = SkipDigits(s, exp);
+        if (end == exp) return false;
+        at = end;
+    }
+    return at == s.size();
+}
+
 bool ReadsAsInt(const std::string& text, int& out) {
-    static const std::regex grammar(R"([+-]?[0-9]+)");
     std::string s = StripBlanks(text);
-    if (!std::regex_match(s, grammar)) return false;
+    if (!IsIntText(s)) return false;
     errno = 0;
     long long v = std::strtoll(s.c_str(), nullptr, 10);
     if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
@@ -39,9 +74,8 @@ bool ReadsAsInt(const std::string& text, int& out) {
 }
 
 bool ReadsAsFloat(const std::string& text, float& out) {
-    static const std::regex grammar(R"([+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?)");
     std::string s = StripBlanks(text);
-    if (!std::regex_match(s, grammar)) return false;
+    if (!IsFloatText(s)) return false;
     float v = std::strtof(s.c_str(), nullptr);
     if (std::isinf(v)) return false;  // beyond the float range: keep the text
     out = v;
@@ -58,6 +92,27 @@ std::vector<std::string> CSVReader::Split(const std::string& text, const std::re
         begin = (*it)[0].second;
     }
     pieces.emplace_back(begin, text.end());
+    return pieces;
+}
+
+std::vector<std::string> CSVReader::SplitFields(const std::string& line) {
+    // SPLIT_RE matches a comma followed by an even number of quotes up to the end of the line.
+    // Counting the quotes from the end finds the same commas in one pass; the regex engine would
+    // take quadratic time (and recurse deeply) on a long line.
+    size_t quotes_after = 0;
+    std::vector<bool> splits(line.size(), false);
+    for (size_t i = line.size(); i-- > 0;) {
+        if (line[i] == '"') ++quotes_after;
+        else if (line[i] == ',') splits[i] = quotes_after % 2 == 0;
+    }
+    std::vector<std::string> pieces;
+    size_t begin = 0;
+    for (size_t i = 0; i < line.size(); ++i)
+        if (splits[i]) {
+            pieces.emplace_back(line, begin, i - begin);
+            begin = i + 1;
+        }
+    pieces.emplace_back(line, begin);
     return pieces;
 }
 
@@ -79,9 +134,9 @@ std::vector<CSVReader::Row> CSVReader::Parse(const std::string& text, std::vecto
     if (lines) lines->clear();
     std::vector<std::string> fileLines = Split(text, LINE_SPLIT_RE);
     if (fileLines.size() <= 1) return rows;
-    std::vector<std::string> header = Split(fileLines[0], SPLIT_RE);
+    std::vector<std::string> header = SplitFields(fileLines[0]);
     for (size_t i = 1; i < fileLines.size(); ++i) {
-        std::vector<std::string> values = Split(fileLines[i], SPLIT_RE);
+        std::vector<std::string> values = SplitFields(fileLines[i]);
         if (values.empty() || values[0].empty()) continue;
         Row row;
         for (size_t j = 0; j < header.size() && j < values.size(); ++j) row[header[j]] = ReadValue(values[j]);

@@ -32,4 +32,7 @@ public:
     static Value ReadValue(const std::string& field);
     // Split as Regex.Split does: every piece, empty ones included.
     static std::vector<std::string> Split(const std::string& text, const std::regex& separator);
+    // One line split into its fields where SPLIT_RE matches, without the regex engine, so that a
+    // long line takes linear time.
+    static std::vector<std::string> SplitFields(const std::string& line);
 };

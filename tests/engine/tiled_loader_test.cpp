@@ -144,6 +144,8 @@ TEST(TiledLoader, RefusesWhatItCannotReadNamingFileLineAndExpectation) {
     const std::string tileset_line =
         " <tileset firstgid=\"1\" name=\"t\" tilewidth=\"64\" tileheight=\"64\" tilecount=\"2\" columns=\"2\"><image "
         "source=\"t.png\" width=\"128\" height=\"64\"/></tileset>";
+    std::string deep_open, deep_close;
+    for (int i = 0; i < 70; ++i) deep_open += "<group>", deep_close += "</group>";
     struct Case {
         const char* what;
         std::string text;
@@ -174,6 +176,27 @@ TEST(TiledLoader, RefusesWhatItCannotReadNamingFileLineAndExpectation) {
         {"not a map", "<?xml version=\"1.0\"?>\n<tileset/>\n", "bad.tmx:1:", "expected a <map> element"},
         {"no tile size", replaced(kGood, "tilewidth=\"64\" tileheight=\"64\" infinite", "tileheight=\"64\" infinite"),
          "bad.tmx:2:", "<map> has no attribute \"tilewidth\""},
+        // Numbers that would ask for gigabytes, overflow or put NaN into the world.
+        {"huge layer", replaced(replaced(kGood, "width=\"3\" height=\"2\" tilewidth", "width=\"99999\" height=\"99999\" tilewidth"),
+                                "name=\"L\" width=\"3\" height=\"2\"", "name=\"L\" width=\"99999\" height=\"99999\""),
+         "bad.tmx:4:", "more than 4194304 cells"},
+        {"huge tile set", replaced(kGood, "tilecount=\"2\"", "tilecount=\"2000000000\""), "bad.tmx:3:",
+         "more than 65536 tiles"},
+        {"tile id at the end of int", replaced(kGood, "</tileset>", "<tile id=\"2147483647\"/></tileset>"), "bad.tmx:3:",
+         "attribute \"id\" of <tile>: expected a number from 0 to 65535"},
+        {"tile set path too long for the system", replaced(kGood, tileset_line, " <tileset firstgid=\"1\" source=\"" +
+                                                                                      std::string(5000, 'n') + ".tsx\"/>"),
+         "bad.tmx:3:", "not found"},
+        {"tile set path of a folder", replaced(kGood, tileset_line, " <tileset firstgid=\"1\" source=\".\"/>"),
+         "bad.tmx:3:", "tile set \".\" not found"},
+        {"object at NaN", replaced(kGood, " </layer>\n", " </layer>\n <objectgroup name=\"O\"><object x=\"nan\" y=\"1\"/></objectgroup>\n"),
+         "bad.tmx:10:", "attribute \"x\" of <object>: expected a number, found \"nan\""},
+        {"far chunks", replaced(replaced(kGood, "infinite=\"0\"", "infinite=\"1\""), "1,0,2,\n0,1,0\n",
+                                "<chunk x=\"2147483600\" y=\"0\" width=\"100\" height=\"1\">0</chunk>"),
+         "bad.tmx:6:", "a <chunk> beyond"},
+        {"groups nested too deep",
+         replaced(replaced(kGood, " <layer", " " + deep_open + "<layer"), " </layer>\n", " </layer>" + deep_close + "\n"),
+         "bad.tmx:4:", "layer groups nested more than 64 deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -34,6 +34,10 @@ TEST(CSVReader, ParsesFieldsAndLines) {
         {"a repeated column keeps the later value", "A,A\n1,2", {{{"A", 2}}}},
         {"CR LF, LF CR and CR each break once", "A\r\n1\n\r2\r3\n4", {{{"A", 1}}, {{"A", 2}}, {{"A", 3}}, {{"A", 4}}}},
         {"a quoted empty field keeps its row", "A,B\n\"\",1", {{{"A", std::string()}, {"B", 1}}}},
+        {"a comma splits only outside quotes", "A,B\nx\",y,\"z,w", {{{"A", std::string("x\",y,\"z")}, {"B", std::string("w")}}}},
+        // Long lines read in one pass: the regex engine overflowed the stack or took minutes on these.
+        {"a number of 100000 digits stays text", "A\n" + std::string(100000, '1'), {{{"A", std::string(100000, '1')}}}},
+        {"a line of 20000 commas", "A,B\n1" + std::string(20000, ','), {{{"A", 1}, {"B", std::string()}}}},
     };
     for (const auto& c : cases) EXPECT_EQ(CSVReader::Parse(c.text), c.rows) << c.name;
 }

@@ -121,7 +121,9 @@ TEST_F(RenderTest, WorldSpritesTilesAndMeshesLandWhereTheCameraShowsThem) {
         {"invisible sprite", 384, 552, bg},
         {"tinted cell", 96, 660, green},
         {"locked cell", 160, 660, white},
-        {"half-transparent mesh", 1104, 150, {153, 51, 77}},
+        // Meshes fade from their first vertex (half the tint's alpha there) to a faint rim.
+        {"mesh by its first vertex", 1098, 158, {142, 57, 85}},
+        {"mesh near its rim", 1146, 110, {84, 85, 128}},
     };
     for (auto& c : cases) EXPECT_TRUE(near(p->at(c.x, c.y), c.expected, 14)) << c.what << ": " << p->at(c.x, c.y);
 }
@@ -292,6 +294,100 @@ TEST_F(RenderTest, AFinishedDeathAnimationLeavesItsSpritesFaint) {
     EXPECT_TRUE(near(p->at(640, 360), faint)) << p->at(640, 360);
 }
 
+// Where a picture's ink lies: the box of the pixels that are not the background, and the colour in
+// the middle of the picture.
+struct Ink {
+    int x0 = 9999, y0 = 9999, x1 = -1, y1 = -1;
+    Rgb centre;
+    bool operator==(const Ink& o) const {
+        return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 && near(centre, o.centre, 2);
+    }
+};
+
+Ink InkOf(const Picture& p) {
+    Ink ink;
+    for (int y = 200; y < 520; ++y)
+        for (int x = 480; x < 800; ++x)
+            if (!near(p.at(x, y), bg, 6)) {
+                ink.x0 = std::min(ink.x0, x), ink.x1 = std::max(ink.x1, x);
+                ink.y0 = std::min(ink.y0, y), ink.y1 = std::max(ink.y1, y);
+            }
+    ink.centre = p.at(640, 360);
+    return ink;
+}
+
+// The names the game's actors and effects play move their sprites; any other name, or the right
+// name in the wrong case, leaves them standing as they are drawn.
+TEST_F(RenderTest, EveryAnimationTheGamePlaysMovesItsSprite) {
+    auto& holder = sprite("red", {0, 0}, {2, 2});
+    const Ink still = InkOf(*shot());
+    holder.object().set_active(false);
+    enum Kind { skeleton, states };
+    struct Case {
+        Kind kind;
+        const char* name;
+        double seconds;
+        bool moves;
+    } cases[] = {
+        {skeleton, "run", 0.1, true},     {skeleton, "idle", 0.45, true},  {skeleton, "trap", 0.05, true},
+        {skeleton, "death", 0.5, true},   {skeleton, "attack", 0.25, true}, {skeleton, "pop", 0.5, true},
+        {skeleton, "cry", 0.05, true},    {skeleton, "wave", 0.5, true},    {skeleton, "alert", 0.05, true},
+        {skeleton, "chop", 0.1, true},    {states, "Run", 0.1, true},       {states, "Idle", 0.45, true},
+        {skeleton, "RUN", 0.1, false},    {skeleton, "Death", 0.5, false},  {states, "walk", 0.1, false},
+    };
+    for (const Case& c : cases) {
+        auto& look = sprite("red", {0, 0}, {2, 2});
+        if (c.kind == skeleton)
+            look.object().add_component<engine::Skeleton>().play(c.name, c.moves);
+        else
+            look.object().add_component<engine::StateAnimator>().play(c.name);
+        for (int n = static_cast<int>(c.seconds * 60 + 0.5); n > 0; --n) world_.frame(1.0 / 60);
+        const bool same = InkOf(*shot()) == still;
+        EXPECT_EQ(!same, c.moves) << c.name << " after " << c.seconds << " s";
+        look.object().set_active(false);
+    }
+}
+
+// A sentence too long for its box is drawn smaller until it fits; a short one keeps its size.
+TEST_F(RenderTest, LongTextsShrinkIntoTheirBoxAndShortOnesKeepTheirSize) {
+    auto& ui = canvas();
+    auto label = [&](engine::vec2 corner, engine::vec2 size, const char* text) {
+        auto& l = widget<engine::Label>(ui, corner, size);
+        l.text = text;
+        l.font_size = 28;
+        return &l;
+    };
+    label({100, 300}, {300, 44}, "The price of livestock is reduced by 50 won.");
+    label({700, 300}, {300, 44}, "Gold");
+    label({700, 500}, {300, 120}, "Gold");
+    auto p = shot();
+    struct Box {
+        int y0 = 9999, y1 = -1, x0 = 9999, x1 = -1, count = 0;
+    };
+    auto ink = [&](int x0, int y0, int x1, int y1) {
+        Box b;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Rgb c = p->at(x, y);
+                if (c.r + c.g + c.b < 600) continue;
+                ++b.count;
+                b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+            }
+        return b;
+    };
+    // The long one: picture rows 376 to 420 hold its box; nothing of it above or below.
+    Box sentence = ink(60, 250, 440, 560);
+    EXPECT_GT(sentence.count, 300);
+    EXPECT_GE(sentence.y0, 376);
+    EXPECT_LE(sentence.y1, 420);
+    EXPECT_GE(sentence.x0, 100);
+    EXPECT_LE(sentence.x1, 400);
+    Box tight = ink(700, 376, 1000, 420), roomy = ink(700, 100, 1000, 220);
+    EXPECT_GT(tight.count, 50);
+    EXPECT_EQ(tight.y1 - tight.y0, roomy.y1 - roomy.y0) << "a short text is not shrunk";
+    EXPECT_EQ(tight.x1 - tight.x0, roomy.x1 - roomy.x0);
+}
+
 TEST_F(RenderTest, AVibrationShakesTheWorldButNotTheWidgets) {
     sprite("red", {0, 0});
     widget<engine::Image>(canvas(), {100, 100}, {100, 100}).sprite = "blue";
@@ -310,6 +406,11 @@ TEST_F(RenderTest, AVibrationShakesTheWorldButNotTheWidgets) {
     EXPECT_EQ(still.first, 608);
     EXPECT_NE(shaken.first, still.first) << "the world moves";
     EXPECT_EQ(shaken.second, still.second) << "the interface stays";
+    // The jolt dies away: near its end the view moves far less than when it began.
+    const double t = 3.7;
+    EXPECT_LT(present::Renderer::shake_offset(t, t + 0.02).length(),
+              0.5f * present::Renderer::shake_offset(t, t + 0.25).length());
+    EXPECT_EQ(present::Renderer::shake_offset(t, t).length(), 0);
 }
 
 TEST_F(RenderTest, ScreenshotNamesAFileItCannotWrite) {

@@ -1,0 +1,108 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/autoplay/FarmGrid.hpp"
+#include "app/autoplay/HouseSites.hpp"
+#include "app/autoplay/Walker.hpp"
+#include "app/autoplay/WolfWatch.hpp"
+#include "common/Enums.hpp"
+#include "engine/math.hpp"
+
+namespace engine {
+class Events;
+class TileMap;
+}  // namespace engine
+
+namespace app {
+
+class Finger;
+struct Sight;
+
+// What the bot did in a stage, for the record and the reports.
+struct StageLog {
+    int houses = 0, cuts = 0, traps = 0, flights = 0;
+    int key_second = -1;  // the stage second at which the key was bought
+};
+
+// The farmer's mind in a stage: it keeps away from the wolves (running from a chase, dropping a trap
+// behind it, stepping out of a wolf's view), and otherwise earns: it cuts trees, builds houses where
+// the wolves do not come, buys the key at 10000 gold and walks to the door. Everything it does goes
+// through the finger: taps on the action bar and the key seller, and the joystick.
+class FarmerBrain {
+public:
+    FarmerBrain(Finger& finger, engine::Events& events) : finger_(finger), events_(events) {}
+
+    void begin(const Sight& sight, const engine::TileMap& fences);
+    // One look, one decision; `now` is the real time of the run.
+    void think(const Sight& sight, const engine::TileMap* trees, double now);
+    const StageLog& log() const { return log_; }
+
+private:
+    enum class Job { none, build, cut, door };
+    enum class Phase { walk, approach, push, act, wait };
+    struct Task {
+        Job job = Job::none;
+        FarmGrid::Cell target;  // the house site, the tree, or the door
+        engine::vec2 approach;  // where the farmer lines up
+        engine::vec2 stand;     // where he stands to act
+        engine::vec2 push;      // the direction he presses or walks in at the end
+        int level = 1;
+        int facing = 0;
+        Phase phase = Phase::walk;
+        double since = 0;       // when the phase began
+        int count = 0;          // houses of the level before building
+        bool acted = false;
+    };
+
+    // Dangers first.
+    bool flee(const Sight& s, double now);
+    bool step_aside(const Sight& s, double now);
+    void drop_trap(const Sight& s, double now);
+    // Earning.
+    void work(const Sight& s, double now);
+    void choose_task(const Sight& s, double now);
+    bool plan_door(const Sight& s, const std::vector<float>& dist);
+    bool plan_house(const Sight& s, const std::vector<float>& dist, int level);
+    bool plan_tree(const Sight& s, const std::vector<float>& dist);
+    int house_to_buy(const Sight& s) const;
+    bool safe_to_work(FarmGrid::Cell c) const;
+    static bool near_house(const Sight& s, FarmGrid::Cell c, float range);
+    static bool near_crier(const Sight& s, FarmGrid::Cell c, float range);
+    void carry_out(const Sight& s, double now);
+    void set_phase(Phase p, double now);
+    void walk_to(const Sight& s, engine::vec2 point, double now);
+    // Taps a button when the finger is free; false when it had to wait.
+    bool tap(const std::string& name, double now);
+    bool choose_action(const Sight& s, ActionEnum a, double now);
+    // Tells the run's events what the farmer does (the demo's account reads them).
+    void note(const std::string& what);
+    // What the wolves threaten this look, cell by cell: a walking cost, how many wolves look at the
+    // cell (with a wide margin), and whether a wolf that is not after the farmer looks at it.
+    void map_dangers();
+    float danger_cost(FarmGrid::Cell c) const;
+
+    Finger& finger_;
+    engine::Events& events_;
+    FarmGrid grid_;
+    HouseSites sites_;
+    WolfWatch watch_;
+    Walker walker_;
+    Task task_;
+    StageLog log_;
+    double next_tap_ = 0;
+    double next_plan_ = 0;
+    double next_survey_ = 0;
+    double last_trap_ = -10;
+    double replanned_ = -10;
+    bool fleeing_ = false;
+    int flee_target_ = -1;
+    double flee_since_ = 0;
+    bool stepping_aside_ = false;
+    float tree_gold_ = 0;
+    int last_gold_ = 0;
+    std::vector<float> danger_;
+    std::vector<uint8_t> watched_, calm_view_;
+};
+
+}  // namespace app

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+
+namespace engine {
+class SceneObject;
+class SpriteRenderer;
+}  // namespace engine
+
+class WolfMgr;
+
+// What the wolf template adds to a wolf's looks: the frame behind the health bar stays as wide as
+// a full bar of this life (the bar grows with every revival), and while the death animation plays
+// the wolf shows its defeated drawing; a wolf alive again never keeps the look of its last death.
+class WolfLook : public engine::Component {
+public:
+    WolfMgr* wolf = nullptr;
+    engine::SceneObject* barFrame = nullptr;
+    std::string deadSprite = "wolf_dead";
+    std::vector<engine::SpriteRenderer*> levelLooks;  // entry i belongs to wolf->levelAnis[i]
+    std::vector<std::string> levelSprites;            // their living drawings
+
+    void on_late_frame() override;
+};

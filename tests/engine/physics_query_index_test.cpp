@@ -1,0 +1,180 @@
+// The queries' own index (a tree per layer, the tile maps' grids) must answer exactly as Box2D's
+// tree of every shape does: the same shapes, distances, points and normals, after whatever the
+// game did to the shapes since the last query.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/collider.hpp"
+#include "engine/physics.hpp"
+#include "engine/rigid_body.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/tile_map.hpp"
+#include "engine/tile_map_collider.hpp"
+#include "engine/world.hpp"
+
+using namespace engine;
+
+namespace {
+
+struct Farm {
+    World w;
+    std::mt19937 rng{7};
+    std::vector<SceneObject*> things;
+    std::vector<TileMap*> maps;
+
+    float real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+    int whole(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    TileMap& map(const char* name, int layer, vec2 at, float turn, vec2 cell) {
+        SceneObject& o = w.create_object(name);
+        o.set_layer(layer);
+        o.set_position(at);
+        o.set_rotation_z(turn);
+        TileMap& m = o.add_component<TileMap>();
+        m.cell_size = cell;
+        m.set_tileset({{0, "tree", "Tree"}});
+        m.resize({{-2, -1, 0}, {22, 16, 1}});
+        for (int i = 0; i < 120; ++i) m.set_tile({whole(-2, 19), whole(-1, 14), 0}, 0);
+        o.add_component<TileMapCollider>();
+        maps.push_back(&m);
+        return m;
+    }
+
+    void thing() {
+        SceneObject& o = w.create_object("thing" + std::to_string(things.size()));
+        o.set_position({real(-4, 20), real(-3, 15)});
+        o.set_layer(whole(0, 3));
+        int kind = whole(0, 2);
+        if (kind > 0) {
+            auto& rb = o.add_component<RigidBody>(kind == 1 ? BodyType::dynamic : BodyType::kinematic);
+            rb.set_velocity({real(-3, 3), real(-3, 3)});
+        }
+        Collider& c = whole(0, 1) ? static_cast<Collider&>(o.add_component<CircleCollider>(real(0.1f, 1.2f)))
+                                  : o.add_component<BoxCollider>(vec2{real(0.2f, 2), real(0.2f, 2)});
+        c.is_trigger = whole(0, 3) == 0;
+        c.offset = {real(-0.3f, 0.3f), real(-0.3f, 0.3f)};
+        things.push_back(&o);
+    }
+
+    // What a running game does to its shapes between queries.
+    void meddle() {
+        for (int i = 0; i < 12; ++i) {
+            SceneObject* o = things[static_cast<size_t>(whole(0, static_cast<int>(things.size()) - 1))];
+            switch (whole(0, 6)) {
+                case 0: o->set_position({real(-4, 20), real(-3, 15)}); break;
+                case 1: o->set_active(!o->active_self()); break;
+                case 2: o->set_layer(whole(0, 3)); break;
+                case 3:
+                    if (auto* c = o->get_component<Collider>()) c->is_trigger = !c->is_trigger;
+                    break;
+                case 4:
+                    if (auto* c = o->get_component<CircleCollider>()) c->radius = real(0.1f, 1.2f);
+                    break;
+                case 5:
+                    if (auto* c = o->get_component<Collider>()) c->enabled = !c->enabled;
+                    break;
+                case 6: maps[static_cast<size_t>(whole(0, 1))]->set_tile({whole(-2, 19), whole(-1, 14), 0}, whole(-1, 0)); break;
+            }
+        }
+    }
+};
+
+uint32_t AnyMask(std::mt19937& rng) {
+    static const uint32_t masks[] = {LayerTable::all, 1u << 4, 1u << 5, (1u << 4) | (1u << 5), 0x3u, 1u << 2,
+                                     (1u << 1) | (1u << 4), 0};
+    return masks[rng() % (sizeof masks / sizeof masks[0])];
+}
+
+// Runs the same query with the index and with Box2D's tree.
+template <class Query>
+void Both(Physics& p, Query&& q) {
+    p.set_query_index(true);
+    auto indexed = q();
+    p.set_query_index(false);
+    auto plain = q();
+    p.set_query_index(true);
+    EXPECT_EQ(indexed, plain);
+}
+
+struct Ray {
+    RaycastHit h;
+    bool operator==(const Ray& o) const {
+        return h.hit == o.h.hit && h.object == o.h.object && h.collider == o.h.collider && h.distance == o.h.distance &&
+               h.point.x == o.h.point.x && h.point.y == o.h.point.y && h.normal.x == o.h.normal.x &&
+               h.normal.y == o.h.normal.y;
+    }
+};
+std::ostream& operator<<(std::ostream& s, const Ray& r) {
+    return s << (r.h.hit ? r.h.object->name() : "miss") << " at " << r.h.distance << " (" << r.h.point.x << ", "
+             << r.h.point.y << ") normal (" << r.h.normal.x << ", " << r.h.normal.y << ")";
+}
+
+}  // namespace
+
+TEST(PhysicsQueryIndex, AnswersAsBox2DsOwnTreeWhateverTheShapesWentThrough) {
+    Farm farm;
+    farm.map("Trees", 4, {-3.25f, -2.5f}, 0, {1, 1});
+    farm.map("Rocks", 5, {2, 1}, 30, {0.75f, 0.5f});  // turned, with cells of their own size
+    for (int i = 0; i < 80; ++i) farm.thing();
+    Physics& p = farm.w.physics();
+    std::mt19937& rng = farm.rng;
+
+    int rays_hit = 0, overlaps = 0;
+    for (int round = 0; round < 40; ++round) {
+        if (round % 3 == 0) farm.w.frame(0.05);  // steps move the bodies
+        farm.meddle();
+        for (int q = 0; q < 60; ++q) {
+            vec2 from{farm.real(-6, 22), farm.real(-5, 17)};
+            float turn = farm.real(0, 6.2831853f);
+            vec2 dir{std::cos(turn), std::sin(turn)};
+            // Some rays run along the grid lines of the trees, where neighbouring cells tie.
+            if (q % 5 == 0) {
+                dir = q % 2 ? vec2{1, 0} : vec2{0, -1};
+                from = {std::round(from.x) - 0.25f, std::round(from.y) + 0.5f};
+            }
+            float reach = farm.real(0, 12);
+            uint32_t mask = AnyMask(rng);
+            bool triggers = rng() % 2;
+            Both(p, [&] {
+                Ray r{p.raycast(from, dir, reach, mask, triggers)};
+                rays_hit += r.h.hit;
+                return r;
+            });
+            float radius = farm.real(0, 2.5f);
+            Both(p, [&] {
+                auto hits = p.overlap_circle(from, radius, mask, triggers);
+                overlaps += !hits.empty();
+                return hits;
+            });
+            vec2 half{farm.real(0, 1.5f), farm.real(0, 1.5f)};
+            Both(p, [&] { return p.overlap_box(from, half, mask, triggers); });
+        }
+        if (::testing::Test::HasFailure()) return;  // one round's story is enough to read
+    }
+    // The scene is busy enough for the comparison to mean something.
+    EXPECT_GT(rays_hit, 40 * 60 / 4);
+    EXPECT_GT(overlaps, 40 * 60 / 4);
+}
+
+TEST(PhysicsQueryIndex, RemovedShapesAndObjectsLeaveTheIndexAtOnce) {
+    World w;
+    Physics& p = w.physics();
+    SceneObject& a = w.create_object("a");
+    a.set_position({2, 0});
+    a.add_component<CircleCollider>(0.5f);
+    SceneObject& b = w.create_object("b");
+    b.set_position({4, 0});
+    b.add_component<BoxCollider>();
+    EXPECT_EQ(p.raycast({0, 0}, {1, 0}, 10).object, &a);
+
+    w.destroy(a);
+    w.frame(0.02);  // gone at the end of the frame, with no step after it
+    EXPECT_EQ(p.raycast({0, 0}, {1, 0}, 10).object, &b);
+    b.set_layer(3);
+    EXPECT_FALSE(p.raycast({0, 0}, {1, 0}, 10, 1u << 0)) << "a new layer counts before the next step";
+    EXPECT_EQ(p.raycast({0, 0}, {1, 0}, 10, 1u << 3).object, &b);
+    EXPECT_EQ(p.overlap_circle({4, 0}, 0.1f, 1u << 3).size(), 1u);
+}

@@ -1,0 +1,112 @@
+// What the stage's templates add to the game's looks: a wolf shows its defeated drawing while it
+// dies and its health bar's frame follows the bar of each life; the house effects play their
+// motion from the start every time they are shown; the level chooser's ring follows the level.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "actor_world_test.hpp"
+#include "engine/animation.hpp"
+#include "engine/sprite.hpp"
+#include "hud/InGameUIMgr.hpp"
+#include "scenes/LevelRing.hpp"
+#include "stage/HouseMgr.hpp"
+
+using namespace actortest;
+
+namespace {
+
+const engine::SpriteRenderer& ShownLook(WolfMgr& wolf) {
+    return *wolf.ani->object().get_component<engine::SpriteRenderer>();
+}
+
+float FrameWidth(WolfMgr& wolf) { return wolf.object().find_child("HealthBarFrame")->local_scale().x; }
+
+}  // namespace
+
+TEST(SceneLooks, AWolfLooksDefeatedWhileDyingAndItsBarFrameGrowsWithItsLife) {
+    ActorWorld w;
+    w.templates.wolf.levels = 2;  // the third life wears the second level's animation again
+    StageRig rig(w, {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}, 1);
+    WolfMgr& wolf = rig.Wolf();
+    w.Frames(2);
+    EXPECT_EQ(ShownLook(wolf).sprite, "wolf_lv1");
+    EXPECT_NEAR(FrameWidth(wolf), 0.3f, 1e-6f);
+    const engine::vec2 firstSize = ShownLook(wolf).size;
+
+    wolf.LoseHealth(40);
+    w.Frames(2);
+    EXPECT_NEAR(FrameWidth(wolf), 0.3f, 1e-6f) << "the frame keeps the full bar's width";
+    EXPECT_LT(wolf.wolfHealthBar->local_scale().x, FrameWidth(wolf));
+
+    wolf.LoseHealth(wolf.Health);
+    w.Frames(2);
+    EXPECT_EQ(ShownLook(wolf).sprite, "wolf_dead");
+    w.Seconds(6.3);  // the death second and the five seconds until the revival
+    ASSERT_FALSE(wolf.isDied);
+    w.Frames(2);
+    EXPECT_EQ(ShownLook(wolf).sprite, "wolf_lv2");
+    EXPECT_NEAR(FrameWidth(wolf), 0.5f, 1e-6f);
+    EXPECT_GT(ShownLook(wolf).size.x, firstSize.x) << "a stronger wolf is drawn larger";
+
+    wolf.LoseHealth(wolf.Health);
+    w.Seconds(6.3);
+    ASSERT_FALSE(wolf.isDied);
+    w.Frames(2);
+    EXPECT_EQ(wolf.ani, wolf.levelAnis[1]) << "the same animation as the life before";
+    EXPECT_EQ(ShownLook(wolf).sprite, "wolf_lv2");
+    EXPECT_NE(wolf.ani->current(), "death") << "standing, not faint";
+}
+
+TEST(SceneLooks, HouseEffectsReplayEveryTimeTheyAreShown) {
+    ActorWorld w;
+    StageRig rig(w, {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}, 0);
+    SceneObject* root = rig.House(2, {3, 3, 0});
+    auto& house = *root->get_component<HouseMgr>();
+    for (SceneObject* effect : {house.GoldAnimaion, house.CryingAnimation}) {
+        SCOPED_TRACE(effect->name());
+        auto& motion = *effect->get_component<engine::Skeleton>();
+        effect->set_active(true);
+        w.Frames(1);
+        EXPECT_FALSE(motion.current().empty());
+        w.Seconds(0.5);
+        EXPECT_NEAR(motion.elapsed(), 0.5, 0.03) << "staying shown, it plays on";
+        effect->set_active(false);
+        w.Frames(3);
+        effect->set_active(true);
+        w.Frames(1);
+        EXPECT_LT(motion.elapsed(), 0.03) << "shown again, it starts over";
+        effect->set_active(false);
+    }
+    EXPECT_EQ(house.GoldAnimaion->get_component<engine::Skeleton>()->current(), "pop");
+    EXPECT_EQ(house.CryingAnimation->get_component<engine::Skeleton>()->current(), "cry");
+}
+
+TEST(SceneLooks, TheLevelRingSitsOnTheChosenLevelOnly) {
+    engine::World world;
+    SceneObject& dormant = world.create_object("DormantHud");
+    dormant.set_active(false);  // the bar's state without its set-up
+    auto& ui = dormant.add_component<InGameUIMgr>();
+    SceneObject& chooser = world.create_object("HouseActionPanel");
+    auto& ring = chooser.add_component<LevelRing>();
+    ring.ui = &ui;
+    ring.ring = &chooser.add_child("LevelRing");
+    for (int level = 1; level <= 4; ++level) {
+        SceneObject& button = chooser.add_child("SetBuildingLevel:" + std::to_string(level));
+        button.set_local_position({76.0f * static_cast<float>(level), 0, 0});
+        ring.levelButtons.push_back(&button);
+    }
+    struct Case {
+        int level;
+        bool shown;
+        float x;
+    } cases[] = {{1, true, 76}, {3, true, 228}, {4, true, 304}, {0, false, 0}, {5, false, 0}};
+    for (const Case& c : cases) {
+        ui.ActiveActionLevel = c.level;
+        world.frame(1.0 / 60);
+        EXPECT_EQ(ring.ring->active_self(), c.shown) << "level " << c.level;
+        if (c.shown) {
+            EXPECT_EQ(ring.ring->local_position().x, c.x) << "level " << c.level;
+        }
+    }
+}
