@@ -60,25 +60,6 @@ void FarmGrid::update(const Sight& sight, const engine::TileMap* trees) {
                 else if (d < kPooShy) cost_[static_cast<size_t>(index(n))] += kPooCost;
             }
     }
-    measure_room();
-}
-
-void FarmGrid::measure_room() {
-    room_.assign(blocked_.size(), 0);
-    for (int i = 0; i < w_ * h_; ++i) {
-        const Cell c = cell_at(i);
-        uint8_t r = 0;
-        while (r < 3) {
-            const int k = r + 1;
-            bool free = true;
-            for (int dy = -k; dy <= k && free; ++dy)
-                for (int dx = -k; dx <= k && free; ++dx)
-                    if ((std::abs(dx) == k || std::abs(dy) == k) && blocked({c.x + dx, c.y + dy, 0})) free = false;
-            if (!free) break;
-            ++r;
-        }
-        room_[static_cast<size_t>(i)] = r;
-    }
 }
 
 void FarmGrid::search(engine::vec2 from, const std::function<float(Cell)>& extra, std::vector<float>& dist,

@@ -35,8 +35,6 @@ public:
     bool fence(Cell c) const { return inside(c) && fence_[index(c)] != 0; }
     // Extra cost of walking through the cell (1 = none).
     float cost(Cell c) const { return inside(c) ? cost_[index(c)] : unreachable; }
-    // Free room around a cell: 0 next to a fence, tree or house, up to 3 with three free cells all round.
-    int room(Cell c) const { return inside(c) ? room_[index(c)] : 0; }
     // How open the ground around a cell is: the free cells within a walk of ten (about 220 in the
     // open, few in a pocket or a corridor). Measured at most once a second.
     int openness(Cell c) const { return inside(c) && !open_.empty() ? open_[index(c)] : 0; }
@@ -58,14 +56,12 @@ public:
     Cell cell_at(int i) const { return {i % w_, i / w_, 0}; }
 
 private:
-    void measure_room();
     void search(engine::vec2 from, const std::function<float(Cell)>& extra, std::vector<float>& dist,
                 std::vector<int>* parent) const;
 
     int w_ = 0, h_ = 0;
     std::vector<uint8_t> fence_, tree_, blocked_;
     std::vector<float> cost_;
-    std::vector<uint8_t> room_;
     std::vector<int> open_;
     double opened_at_ = -10;
 };

@@ -278,8 +278,6 @@ int FarmerBrain::house_to_buy(const Sight& s) const {
     for (int level = 1; level <= 4; ++level) {
         const int price = s.house_price[static_cast<size_t>(level - 1)];
         if (s.house_count[static_cast<size_t>(level - 1)] >= 10 || price > s.gold) continue;
-        // Chicks never cry: the crying houses wait until the chicks are all out.
-        if (level > 1 && s.house_count[0] < 10) continue;
         const double gain = kReward[static_cast<size_t>(level - 1)] / 10.0;
         // A crying house calls the first wolf, which mostly kills it: it lives until its first cry,
         // its crying interval being drawn from 30 to 199 seconds and counted from the stage start.
