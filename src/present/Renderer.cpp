@@ -61,8 +61,8 @@ void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& o
 // a glance. The names are the ones the game plays, matched exactly: the wolves' and towers' "run",
 // "idle", "trap", "death" and "attack", the farmer's "Run" and "Idle", and those of the effects the
 // stage's templates replay when they are shown: "pop" (a house's coins rising and fading), "cry" (a
-// shaking bubble), "wave" (a ring spreading out), "alert" (a mark that jumps in and bobs) and
-// "chop" (the axe swinging). Other names stand still.
+// shaking bubble), "wave" (a ring spreading out), "alert" (a mark that jumps in and bobs), "dizzy"
+// (stars swaying over a caught wolf) and "chop" (the axe swinging). Other names stand still.
 struct Motion {
     engine::vec2 offset;  // world units
     engine::vec2 scale{1, 1};
@@ -157,6 +157,15 @@ Motion alerting(float t) {
     return m;
 }
 
+// Stars over a caught wolf's head, swaying round.
+Motion dizzy(float t) {
+    Motion m;
+    m.grounded = false;
+    m.rotation = 16 * std::sin(t * 9);
+    m.offset.x = 0.05f * std::cos(t * 9);
+    return m;
+}
+
 // The axe over the farmer's head, chopping.
 Motion chopping(float t) {
     Motion m;
@@ -178,6 +187,7 @@ Motion motion_named(const std::string& n, float t, float duration) {
     if (n == "wave") return spreading(k);
     if (n == "alert") return alerting(t);
     if (n == "chop") return chopping(t);
+    if (n == "dizzy") return dizzy(t);
     return {};
 }
 

@@ -21,6 +21,7 @@
 #include "engine/sprite.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "scenes/KeyOnFarmer.hpp"
 #include "scenes/ReplayOnShow.hpp"
 #include "scenes/WolfLook.hpp"
 #include "wolves/EnemySight.hpp"
@@ -321,6 +322,11 @@ engine::ObjectTemplate ActorTemplates::Wolf() const {
                 mark.set_active(false);
                 mgr.findingMark = &mark;
 
+                SceneObject& stars = Child(body, "StunStars", {0, w.spriteSize.y * 0.3f, 0});
+                Replayed(stars, "stun_stars", vec2{0.9f, 0.5f}, kOverheadOrder, "dizzy");
+                stars.set_active(false);
+                look.stunStars = &stars;
+
                 SceneObject& wave = Child(body, "UltraWave");
                 Replayed(wave, "wave_ring", vec2{10, 10}, kGroundEffectOrder, "wave");
                 wave.set_active(false);
@@ -382,6 +388,11 @@ engine::ObjectTemplate ActorTemplates::Player() const {
                 Replayed(axe, "axe_indicator", vec2{0.75f, 0.75f}, kOverheadOrder, "chop");
                 axe.set_active(false);
                 mgr.cutTree = &axe;
+
+                SceneObject& key = Child(root, "CarriedKey", {-0.32f, 0.42f, 0});
+                Replayed(key, "key", vec2{0.45f, 0.45f}, kOverheadOrder, "alert");
+                key.set_active(false);
+                root.add_component<KeyOnFarmer>().key = &key;
 
                 SceneObject& drops = Child(root, "Sweat", {0.35f, 0.55f, 0});
                 Replayed(drops, "sweat", vec2{0.6f, 0.6f}, kOverheadOrder, "alert");

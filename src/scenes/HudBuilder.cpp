@@ -177,7 +177,7 @@ void BuildKeySeller(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stag
     SceneObject& seller = ui::Node(w, &hud, "KeySellerUI", {640, 586});
     engine::Button& buy = ui::MakeButton(w, &seller, "BuyFinalKey", {20, 0}, {300, 100}, "button_orange",
                                          [&stage] { stage.BuyFinalKey(); });
-    Caption(w, &buy.object(), "Text", {32, 4}, "열쇠 사기 10000", "Buy the key 10000", "ingame_buy_key", 30, {210, 64},
+    Caption(w, &buy.object(), "Text", {32, 4}, "열쇠 사기 10000", "Buy the key 10000", "ingame_buy_key", 30, {210, 76},
             kLight)
         .outline = ui::kOutline;
     Icon(w, &buy.object(), "KeyIcon", {-150, 0}, {112, 112}, "button_key");
@@ -186,7 +186,7 @@ void BuildKeySeller(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stag
 }
 
 void BuildMessageBox(World& w, SceneObject& hud, InGameUIMgr& ui) {
-    engine::Image& box = Icon(w, &hud, "InfoMsg", {640, 490}, {820, 96}, "message_banner");
+    engine::Image& box = Icon(w, &hud, "InfoMsg", {640, 478}, {820, 96}, "message_banner");
     engine::Label& text = ui::Text(w, &box.object(), "infoText", {0, 2}, "", 28, {740, 64}, {}, kLight);
     text.outline = ui::kOutline;
     ui.infoText = &text;
@@ -226,7 +226,7 @@ void BuildResultPanel(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& st
     engine::Label& reward = ui::Text(w, &panel, "GameRewardText", {44, -12}, "0", 42, {140, 60});
     reward.align = engine::TextAlign::left;
     ui.GameRewardText = &reward;
-    CaptionButton(w, &panel, "GoLobby", {0, -196}, {270, 80}, "button_green", [&stage] { stage.GoLobby(); },
+    CaptionButton(w, &panel, "GoLobby", {0, -204}, {280, 84}, "button_green", [&stage] { stage.GoLobby(); },
                   "로비로", "Lobby", "setting_home");
     ui.WinImage = &win;
     ui.LoseImage = &lose;
@@ -314,7 +314,7 @@ void BuildRoulette(World& w, SceneObject& hud, const StageConfig& c, InGameUIMgr
     }
     Icon(w, &panel, "Pointer", {-225, 238}, {62, 78}, "roulette_pointer");
     BuildPrizeLegend(w, panel, c);
-    CaptionButton(w, &panel, "Roll", {235, -282}, {260, 88}, "button_green", [&roulette] { roulette.Roll(); }, "돌리기",
+    CaptionButton(w, &panel, "Roll", {235, -222}, {260, 88}, "button_green", [&roulette] { roulette.Roll(); }, "돌리기",
                   "Spin", "ingame_spin");
     roulette.wheel = &wheel.object();
     roulette.initSpeed = c.initSpeed;
@@ -336,12 +336,6 @@ HudParts BuildHud(World& w, const StageConfig& c, InGameMgr& stage, int wolfMark
     ui.redColor = c.redColor;
     ui.whiteColor = c.whiteColor;
 
-    // Markers first: everything else of the HUD is drawn, and hit, over them.
-    for (int k = 0; k < wolfMarkers; ++k)
-        parts.WolfIndicators.push_back(&Marker(w, &hud, "WolfIndicator" + std::to_string(k), "marker_wolf"));
-    parts.houseIndicator = &Marker(w, &hud, "houseIndicator", "marker_house");
-    parts.GoalIndicator = &Marker(w, &hud, "GoalIndicator", "marker_goal");
-
     BuildCounters(w, hud, ui, stage);
     BuildHouseStatus(w, hud, ui);
     BuildActionBar(w, hud, c, ui, stage);
@@ -349,6 +343,12 @@ HudParts BuildHud(World& w, const StageConfig& c, InGameMgr& stage, int wolfMark
     BuildMessageBox(w, hud, ui);
     BuildProgress(w, hud, parts);
     if (underPanels) underPanels(hud);
+    // The markers lie over the controls, so that one on the edge behind the action bar or the
+    // joystick still shows; they take no taps. The pop-up panels cover them.
+    for (int k = 0; k < wolfMarkers; ++k)
+        parts.WolfIndicators.push_back(&Marker(w, &hud, "WolfIndicator" + std::to_string(k), "marker_wolf"));
+    parts.houseIndicator = &Marker(w, &hud, "houseIndicator", "marker_house");
+    parts.GoalIndicator = &Marker(w, &hud, "GoalIndicator", "marker_goal");
     BuildResultPanel(w, hud, ui, stage);
     BuildOffers(w, hud, ui, stage);
     BuildRoulette(w, hud, c, ui, roulette);

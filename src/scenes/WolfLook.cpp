@@ -14,6 +14,8 @@ void WolfLook::on_late_frame() {
     // played: alive again, it stands up rather than staying faint until it next moves.
     engine::Skeleton* shown = wolf->ani;
     if (shown && wolf->Health > 0 && shown->current() == "death") shown->play("idle", true);
+    const bool caught = shown && shown->current() == "trap";
+    if (stunStars && stunStars->active_self() != caught) stunStars->set_active(caught);
     const size_t n = std::min({levelLooks.size(), levelSprites.size(), wolf->levelAnis.size()});
     for (size_t i = 0; i < n; ++i) {
         const engine::Skeleton* ani = wolf->levelAnis[i];

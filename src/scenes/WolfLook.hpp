@@ -13,11 +13,13 @@ class WolfMgr;
 
 // What the wolf template adds to a wolf's looks: the frame behind the health bar stays as wide as
 // a full bar of this life (the bar grows with every revival), and while the death animation plays
-// the wolf shows its defeated drawing; a wolf alive again never keeps the look of its last death.
+// the wolf shows its defeated drawing, and while it is caught in a trap, stars circle its head; a
+// wolf alive again never keeps the look of its last death.
 class WolfLook : public engine::Component {
 public:
     WolfMgr* wolf = nullptr;
     engine::SceneObject* barFrame = nullptr;
+    engine::SceneObject* stunStars = nullptr;  // circling the head while the wolf is caught
     std::string deadSprite = "wolf_dead";
     std::vector<engine::SpriteRenderer*> levelLooks;  // entry i belongs to wolf->levelAnis[i]
     std::vector<std::string> levelSprites;            // their living drawings

@@ -1,6 +1,7 @@
 // What the stage's templates add to the game's looks: a wolf shows its defeated drawing while it
-// dies and its health bar's frame follows the bar of each life; the house effects play their
-// motion from the start every time they are shown; the level chooser's ring follows the level.
+// dies, stars while it is caught, and its health bar's frame follows the bar of each life; the
+// farmer carries the bought key; the house effects play their motion from the start every time
+// they are shown; the level chooser's ring follows the level.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +40,16 @@ TEST(SceneLooks, AWolfLooksDefeatedWhileDyingAndItsBarFrameGrowsWithItsLife) {
     EXPECT_NEAR(FrameWidth(wolf), 0.3f, 1e-6f) << "the frame keeps the full bar's width";
     EXPECT_LT(wolf.wolfHealthBar->local_scale().x, FrameWidth(wolf));
 
+    SceneObject* stars = wolf.object().find_child("StunStars");
+    ASSERT_NE(stars, nullptr);
+    EXPECT_FALSE(stars->active_self());
+    wolf.ani->play("trap", false);
+    w.Frames(1);
+    EXPECT_TRUE(stars->active_self()) << "caught: stars over the head";
+    wolf.ani->play("idle", true);
+    w.Frames(1);
+    EXPECT_FALSE(stars->active_self());
+
     wolf.LoseHealth(wolf.Health);
     w.Frames(2);
     EXPECT_EQ(ShownLook(wolf).sprite, "wolf_dead");
@@ -56,6 +67,18 @@ TEST(SceneLooks, AWolfLooksDefeatedWhileDyingAndItsBarFrameGrowsWithItsLife) {
     EXPECT_EQ(wolf.ani, wolf.levelAnis[1]) << "the same animation as the life before";
     EXPECT_EQ(ShownLook(wolf).sprite, "wolf_lv2");
     EXPECT_NE(wolf.ani->current(), "death") << "standing, not faint";
+}
+
+TEST(SceneLooks, TheFarmerCarriesTheKeyOnceItIsBought) {
+    ActorWorld w;
+    StageRig rig(w, {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}, 0);
+    SceneObject* key = rig.player->object().find_child("CarriedKey");
+    ASSERT_NE(key, nullptr);
+    w.Frames(2);
+    EXPECT_FALSE(key->active_self());
+    rig.stage->HasFinalKey = true;
+    w.Frames(1);
+    EXPECT_TRUE(key->active_self());
 }
 
 TEST(SceneLooks, HouseEffectsReplayEveryTimeTheyAreShown) {
