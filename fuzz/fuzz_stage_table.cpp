@@ -47,9 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Harness h;
     std::string text(reinterpret_cast<const char*>(data), size);
 
-    // The one-pass field splitter finds the commas that the table's field regex finds (the regex is
-    // only asked about short lines: it is slow on long ones).
-    for (const std::string& line : CSVReader::Split(text, CSVReader::LINE_SPLIT_RE))
+    // The one-pass splitters split where the table's regular expressions match (the regex engine is
+    // only asked about short texts: it is slow on long ones).
+    const std::vector<std::string> fileLines = CSVReader::SplitLines(text);
+    if (size <= 2000 && fileLines != CSVReader::Split(text, CSVReader::LINE_SPLIT_RE)) __builtin_trap();
+    for (const std::string& line : fileLines)
         if (line.size() <= 200 && CSVReader::SplitFields(line) != CSVReader::Split(line, CSVReader::SPLIT_RE))
             __builtin_trap();
 

@@ -26,9 +26,11 @@ public:
     virtual void on_create() {}
     // Once in the component's life, on the first frame it is shown.
     virtual void on_first_frame() {}
-    virtual void on_frame() {}
-    virtual void on_late_frame() {}
-    virtual void on_physics_step() {}
+    // The per-frame hooks that a component leaves as they are tell the world so, which then stops
+    // calling them (most components have none). An override must not call these base versions.
+    virtual void on_frame() { lacks_hooks_ |= frame_hook; }
+    virtual void on_late_frame() { lacks_hooks_ |= late_frame_hook; }
+    virtual void on_physics_step() { lacks_hooks_ |= physics_step_hook; }
     virtual void on_contact_begin(const Collision&) {}
     virtual void on_contact_stay(const Collision&) {}
     virtual void on_contact_end(const Collision&) {}
@@ -52,6 +54,9 @@ protected:
 private:
     friend class SceneObject;
     friend class World;
+    enum : uint8_t { physics_step_hook = 1, frame_hook = 2, late_frame_hook = 4 };
+    uint8_t lacks_hooks_ = 0;             // the hooks found to be the base's
+    uint8_t* type_lacks_hooks_ = nullptr;  // the same, learnt for every component of this type
     SceneObject* object_ = nullptr;
     std::vector<RoutineHandle> routines_;
     size_t prune_at_ = 8;  // forget ended routines once the list grows this long

@@ -73,7 +73,7 @@ int clamp_layer(int layer) { return std::clamp(layer, 0, LayerTable::count - 1);
 Collider* owner_of(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
 // Whether a query on this mask sees the collider's shapes now.
-bool passes(const Collider* c, uint32_t mask, bool hit_triggers) {
+inline bool passes(const Collider* c, uint32_t mask, bool hit_triggers) {
     if (!c || !c->enabled) return false;
     const SceneObject& o = c->object();
     if (!o.active()) return false;
@@ -181,7 +181,8 @@ struct NearestRay {
 // queries walk it instead of Box2D's tree. Their ranges reach a little past the box or ray (Box2D's
 // polygons carry a skin of 0.01 units, and rounding differs), so that no cell Box2D could report
 // is left out; Box2D's exact tests on each cell then decide, as they would for Box2D's own query.
-constexpr float kCellReach = 0.05f;  // world units, past a query box
+constexpr float kPointBox = 0.001f;  // half the box a point query asks Box2D about
+constexpr float kSkinReach = 0.03f;  // world units: two skins of 0.01 and room for rounding
 constexpr float kCellSlack = 0.02f;  // cell units, against rounding
 
 int floor_int(float v) {
@@ -190,20 +191,32 @@ int floor_int(float v) {
     return i - (static_cast<float>(i) > v);
 }
 
-// A tile map collider and the record of its object (which lives as long as the collider does).
-struct TileEntry {
-    TileMapCollider* collider;
-    BodyRecord* record;
-};
+// A cell index: values come clipped to a grid, well inside what an int holds.
+inline int floor_cell(float v) {
+    int i = static_cast<int>(v);
+    return i - (static_cast<float>(i) > v);
+}
+
+// Clips the parameter range [t0, t1] of p + t * dp to lo <= p <= hi; false when nothing is left.
+inline bool clip_to(float p, float dp, float lo, float hi, float& t0, float& t1) {
+    if (dp == 0) return p >= lo && p <= hi && t0 <= t1;
+    float ta = (lo - p) / dp, tb = (hi - p) / dp;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    return t0 <= t1;
+}
 
 struct GridView {
-    b2Fixture* const* cells = nullptr;  // row by row from the bottom
+    Collider* collider = nullptr;
+    const std::vector<b2Fixture*>* all = nullptr;  // every cell, for a grid that cannot be walked
+    bool walkable = true;                           // cells of a size: walked by position
+    b2Fixture* const* cells = nullptr;              // row by row from the bottom
     int x_min = 0, y_min = 0, x_max = 0, y_max = 0, width = 0;  // max exclusive
     vec2 offset, per_unit;  // local position to cell units: (p - offset) * per_unit
     b2Transform xf;
     bool turned = false;
 
-    b2Fixture* at(int x, int y) const { return cells[(y - y_min) * width + (x - x_min)]; }
     vec2 units(b2Vec2 world) const {
         b2Vec2 local = turned ? b2MulT(xf, world) : world - xf.p;
         return {(local.x - offset.x) * per_unit.x, (local.y - offset.y) * per_unit.y};
@@ -216,6 +229,37 @@ struct GridView {
         y0 = std::max(y_min, floor_int(lo));
         y1 = std::min(y_max - 1, floor_int(hi));
     }
+    // Column x from row 0 on: column(x)[y * width] is cell (x, y).
+    b2Fixture* const* column(int x) const { return cells + (x - x_min) - static_cast<ptrdiff_t>(y_min) * width; }
+    // Maps laid over the same cells (a farm's layers) are walked together.
+    bool same_cells(const GridView& o) const {
+        return walkable && o.walkable && x_min == o.x_min && y_min == o.y_min && x_max == o.x_max &&
+               y_max == o.y_max && offset == o.offset && per_unit == o.per_unit && xf.p.x == o.xf.p.x &&
+               xf.p.y == o.xf.p.y && xf.q.s == o.xf.q.s && xf.q.c == o.xf.q.c;
+    }
+};
+
+// A tile map collider, the record of its object (which lives as long as the collider does) and
+// the view of its cells as of the last index refresh.
+struct TileEntry {
+    TileMapCollider* collider;
+    BodyRecord* record;
+    GridView view;
+    bool in_queries = false;  // the body is enabled and has cells
+};
+
+// What one query looks through: the tile maps on its mask ready to walk, and the layer trees.
+struct QueryPlan {
+    bool indexed = false;  // else Box2D's own tree
+    uint32_t mask = 0;
+    bool triggers = true;
+    uint32_t tree_layers = 0;
+    // Good for the next query on the same mask while the index and the maps that pass stay.
+    bool cached = false;
+    uint64_t stamp = 0;
+    uint32_t passing = 0;  // bit i: tile map i passes the mask
+    std::vector<const GridView*> grids;  // maps over the same cells one after the other
+    std::vector<size_t> group_ends;      // grids[previous end, end) share their cells
 };
 
 }  // namespace
@@ -336,6 +380,7 @@ struct Physics::Impl {
             BodyRecord* rec = e.record;
             if (!rec->body || !rec->enabled) continue;
             t->sync_fixtures(*rec->body, setup_for(*rec, *t));
+            index_dirty = true;  // the cells' views
         }
     }
 
@@ -432,7 +477,7 @@ struct Physics::Impl {
 
     bool index_usable() {
         if (!index_on || index_broken) return false;
-        refresh_index();
+        if (index_dirty) refresh_index();
         return !index_broken;
     }
 
@@ -481,6 +526,7 @@ struct Physics::Impl {
         if (!index_dirty) return;
         index_dirty = false;
         ++index_stamp;
+        for (TileEntry& e : tile_colliders) e.in_queries = view_of(e, e.view);
         for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
             auto* rec = reinterpret_cast<BodyRecord*>(b->GetUserData().pointer);
             if (!b->IsEnabled() || !rec || rec->plain_colliders == 0) continue;
@@ -502,12 +548,14 @@ struct Physics::Impl {
         indexed.resize(keep);
     }
 
-    // The walkable view of a tile map collider's cells; false when its shapes are out of the
-    // queries (body disabled) or its grid cannot be walked (cells of no size: every cell is tried).
+    // The view of a tile map collider's cells, false when its shapes are out of the queries.
     static bool view_of(const TileEntry& e, GridView& g) {
         const TileMapCollider& t = *e.collider;
         b2Body* body = e.record->body;
         if (!body || !body->IsEnabled() || t.cells_.empty()) return false;
+        g.collider = e.collider;
+        g.all = &t.cells_;
+        g.walkable = t.built_cell_size_.x > 0 && t.built_cell_size_.y > 0;
         g.cells = t.cells_.data();
         g.x_min = t.built_bounds_.x_min();
         g.y_min = t.built_bounds_.y_min();
@@ -521,21 +569,56 @@ struct Physics::Impl {
         return true;
     }
 
-    static bool walkable(const TileMapCollider& t) { return t.built_cell_size_.x > 0 && t.built_cell_size_.y > 0; }
+    // The plans of the last masks asked for (a wolf's eyes alternate two of them).
+    std::array<QueryPlan, 4> plans;
+    size_t next_plan = 0;
 
-    // A tile map collider's cells whose boxes may meet a world box: visit(collider, fixture)
-    // returns false to stop.
+    const QueryPlan& plan(uint32_t mask, bool triggers) {
+        const bool indexed = index_usable();
+        // Whether a map passes is a matter of its flags now, so that is asked every time.
+        uint32_t passing = 0;
+        const bool keep = indexed && tile_colliders.size() <= 32;
+        if (keep)
+            for (size_t i = 0; i < tile_colliders.size(); ++i)
+                if (tile_colliders[i].in_queries && passes(tile_colliders[i].collider, mask, triggers))
+                    passing |= 1u << i;
+        for (const QueryPlan& p : plans)
+            if (keep && p.cached && p.mask == mask && p.triggers == triggers && p.stamp == index_stamp &&
+                p.passing == passing)
+                return p;
+        QueryPlan& p = plans[next_plan++ % plans.size()];
+        p.cached = keep;
+        p.stamp = index_stamp;
+        p.passing = passing;
+        p.mask = mask;
+        p.triggers = triggers;
+        p.indexed = indexed;
+        p.grids.clear();
+        if (!p.indexed) return p;
+        p.group_ends.clear();
+        for (const TileEntry& e : tile_colliders) {
+            if (!e.in_queries || !passes(e.collider, mask, triggers)) continue;
+            // Tile maps come in registration order; a map over the same cells as the last joins it.
+            if (p.grids.empty() || !p.grids.back()->same_cells(e.view)) p.group_ends.push_back(0);
+            p.grids.push_back(&e.view);
+            p.group_ends.back() = p.grids.size();
+        }
+        p.tree_layers = mask & filled;
+        return p;
+    }
+
+    // The cells of a group of maps over the same cells whose boxes may reach within `reach` of a
+    // world box: visit(collider, fixture) returns false to stop.
     template <class Visit>
-    bool each_cell_in_box(const TileEntry& e, const b2AABB& box, Visit& visit) {
-        GridView g;
-        if (!view_of(e, g)) return true;
-        Collider& c = *e.collider;
-        if (!walkable(*e.collider)) {
-            for (b2Fixture* f : e.collider->cells_)
-                if (f && !visit(c, *f)) return false;
+    static bool each_cell_in_box(const GridView* const* maps, size_t count, const b2AABB& box, float reach,
+                                 Visit& visit) {
+        const GridView& g = *maps[0];
+        if (!g.walkable) {
+            for (b2Fixture* f : *g.all)
+                if (f && !visit(*g.collider, *f)) return false;
             return true;
         }
-        b2Vec2 r(kCellReach, kCellReach);
+        b2Vec2 r(reach, reach);
         b2Vec2 lo = box.lowerBound - r, hi = box.upperBound + r;
         vec2 u0 = g.units(lo), u1 = g.units(hi);
         if (g.turned) {
@@ -548,82 +631,137 @@ struct Physics::Impl {
         int x0, x1, y0, y1;
         g.columns(std::min(u0.x, u1.x) - kCellSlack, std::max(u0.x, u1.x) + kCellSlack, x0, x1);
         g.rows(std::min(u0.y, u1.y) - kCellSlack, std::max(u0.y, u1.y) + kCellSlack, y0, y1);
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                if (b2Fixture* f = g.at(x, y); f && !visit(c, *f)) return false;
+        for (size_t k = 0; k < count; ++k) {
+            const GridView& m = *maps[k];
+            for (int x = x0; x <= x1; ++x) {
+                b2Fixture* const* col = m.column(x);
+                for (int y = y0; y <= y1; ++y)
+                    if (b2Fixture* f = col[y * m.width]; f && !visit(*m.collider, *f)) return false;
+            }
+        }
         return true;
     }
 
-    // The cells near a ray, column by column in its direction, each handed to ray.cast(collider,
-    // fixture, input) under Box2D's ray rules. Returns the clip fraction, 0 when the query ends.
+    // The cells near a ray, column by column in its direction, of a group of maps over the same
+    // cells, each handed to ray.cast(collider, fixture, input) under Box2D's ray rules. Returns
+    // the clip fraction, 0 when the query ends.
     template <class Ray>
-    float each_cell_on_ray(const TileEntry& e, b2RayCastInput in, Ray& ray) {
-        GridView g;
-        if (!view_of(e, g)) return in.maxFraction;
-        Collider& c = *e.collider;
-        auto cast = [&](b2Fixture& f) {
+    static float each_cell_on_ray(const GridView* const* maps, size_t count, b2RayCastInput in, Ray& ray) {
+        auto cast = [&](Collider& c, b2Fixture& f) {
             float v = ray.cast(c, f, in);
             if (v >= 0) in.maxFraction = v;
             return v != 0;
         };
-        if (!walkable(*e.collider)) {
-            for (b2Fixture* f : e.collider->cells_)
-                if (f && !cast(*f)) return 0;
+        const GridView& g = *maps[0];
+        if (!g.walkable) {
+            for (b2Fixture* f : *g.all)
+                if (f && !cast(*g.collider, *f)) return 0;
             return in.maxFraction;
         }
-        vec2 a = g.units(in.p1), d = g.units(in.p2) - a;
         const float m = kCellSlack;
-        float end_x = a.x + d.x * in.maxFraction;
-        int x0, x1;
-        g.columns(std::min(a.x, end_x) - m, std::max(a.x, end_x) + m, x0, x1);
-        bool forward = d.x >= 0;
-        float per_x = std::abs(d.x) > 1e-12f ? 1 / d.x : 0;
-        for (int k = 0; k <= x1 - x0; ++k) {
-            int x = forward ? x0 + k : x1 - k;
-            // The stretch of the ray over this column, as far as it is still wanted.
-            float t0 = 0, t1 = in.maxFraction;
+        const vec2 a = g.units(in.p1), d = g.units(in.p2) - a;
+        // The stretch [t0, t1] of the ray over the grid (and a slack around it), so that the walk
+        // below never leaves it.
+        float t0 = 0, t1 = in.maxFraction;
+        if (!clip_to(a.x, d.x, static_cast<float>(g.x_min) - m, static_cast<float>(g.x_max) + m, t0, t1) ||
+            !clip_to(a.y, d.y, static_cast<float>(g.y_min) - m, static_cast<float>(g.y_max) + m, t0, t1))
+            return in.maxFraction;
+        const bool forward = d.x >= 0;
+        const float per_x = d.x != 0 ? 1 / d.x : 0;
+        float ua = a.x + d.x * t0, ub = a.x + d.x * t1;
+        int x = std::clamp(floor_cell(forward ? ua - m : ua + m), g.x_min, g.x_max - 1);
+        const int x_end = std::clamp(floor_cell(forward ? ub + m : ub - m), g.x_min, g.x_max - 1);
+        const int step = forward ? 1 : -1;
+        for (;; x += step) {
+            // The stretch of the ray over this column (and the slack), as far as it is still wanted.
+            float c0 = t0, c1 = std::min(t1, in.maxFraction);
             if (per_x != 0) {
-                float ta = (static_cast<float>(forward ? x : x + 1) - (forward ? m : -m) - a.x) * per_x;
-                float tb = (static_cast<float>(forward ? x + 1 : x) + (forward ? m : -m) - a.x) * per_x;
-                if (ta > in.maxFraction) break;  // the columns further on lie past the clip too
-                t0 = std::max(t0, ta);
-                t1 = std::min(t1, tb);
-                if (t0 > t1) continue;
+                float near = (static_cast<float>(forward ? x : x + 1) - (forward ? m : -m) - a.x) * per_x;
+                float far = (static_cast<float>(forward ? x + 1 : x) + (forward ? m : -m) - a.x) * per_x;
+                if (near > c1) break;  // this column and those after it lie past the clip
+                c0 = std::max(c0, near);
+                c1 = std::min(c1, far);
             }
-            float v0 = a.y + d.y * t0, v1 = a.y + d.y * t1;
-            int y0, y1;
-            g.rows(std::min(v0, v1) - m, std::max(v0, v1) + m, y0, y1);
-            for (int y = y0; y <= y1; ++y)
-                if (b2Fixture* f = g.at(x, y); f && !cast(*f)) return 0;
+            if (c0 <= c1) {
+                float v0 = a.y + d.y * c0, v1 = a.y + d.y * c1;
+                if (v0 > v1) std::swap(v0, v1);
+                int y0 = std::max(g.y_min, floor_cell(v0 - m)), y1 = std::min(g.y_max - 1, floor_cell(v1 + m));
+                for (size_t i = 0; i < count; ++i) {
+                    const GridView& map = *maps[i];
+                    b2Fixture* const* col = map.column(x);
+                    for (int y = y0; y <= y1; ++y)
+                        if (b2Fixture* f = col[y * map.width]; f && !cast(*map.collider, *f)) return 0;
+                }
+            }
+            if (x == x_end) break;
         }
         return in.maxFraction;
     }
 
-    // Every fixture on the mask that Box2D's query of this box would report (and perhaps a few
-    // more, which Box2D's exact tests in the visitor turn away): visit(collider, fixture) returns
-    // false to stop.
+    // Every fixture on the plan's mask whose shape may hold the point: visit(collider, fixture).
     template <class Visit>
-    void query_box(const b2AABB& box, uint32_t mask, bool triggers, Visit&& visit) {
-        if (!index_usable()) {
-            WorldBoxQuery<Visit> q(visit, mask, triggers);
+    void query_point(const QueryPlan& p, b2Vec2 point, Visit&& visit) {
+        b2AABB box;
+        box.lowerBound = point - b2Vec2(kPointBox, kPointBox);
+        box.upperBound = point + b2Vec2(kPointBox, kPointBox);
+        if (!p.indexed) {
+            WorldBoxQuery<Visit> q(visit, p.mask, p.triggers);
             world.QueryAABB(&q, box);
             return;
         }
-        for (const TileEntry& e : tile_colliders)
-            if (passes(e.collider, mask, triggers) && !each_cell_in_box(e, box, visit)) return;
-        for (uint32_t layers_left = mask & filled_layers(); layers_left; layers_left &= layers_left - 1) {
-            const b2DynamicTree& tree = layer_trees[std::countr_zero(layers_left)];
-            TreeBoxQuery<Visit> q{tree, visit, mask, triggers};
+        for (size_t from = 0; size_t end : p.group_ends) {
+            const GridView& g = *p.grids[from];
+            if (!g.walkable) {
+                if (!each_cell_in_box(&p.grids[from], end - from, box, 0, visit)) return;
+            } else {
+                vec2 u = g.units(point);
+                int x0, x1, y0, y1;
+                g.columns(u.x - kCellSlack, u.x + kCellSlack, x0, x1);
+                g.rows(u.y - kCellSlack, u.y + kCellSlack, y0, y1);
+                for (size_t k = from; k < end; ++k) {
+                    const GridView& m = *p.grids[k];
+                    for (int x = x0; x <= x1; ++x)
+                        for (int y = y0; y <= y1; ++y)
+                            if (b2Fixture* f = m.column(x)[y * m.width]; f && !visit(*m.collider, *f)) return;
+                }
+            }
+            from = end;
+        }
+        for (uint32_t left = p.tree_layers; left; left &= left - 1) {
+            const b2DynamicTree& tree = layer_trees[std::countr_zero(left)];
+            TreeBoxQuery<Visit> q{tree, visit, p.mask, p.triggers};
             tree.Query(&q, box);
             if (q.stopped) return;
         }
     }
 
-    // Every fixture on the mask that the ray from p1 to p2 may meet, under Box2D's ray rules.
+    // Every fixture on the plan's mask that Box2D's query of this box would report (and perhaps a
+    // few more, which the visitor's exact tests turn away; tile cells are tried when they come
+    // within `reach` of the box): visit(collider, fixture) returns false to stop.
+    template <class Visit>
+    void query_box(const QueryPlan& p, const b2AABB& box, float reach, Visit&& visit) {
+        if (!p.indexed) {
+            WorldBoxQuery<Visit> q(visit, p.mask, p.triggers);
+            world.QueryAABB(&q, box);
+            return;
+        }
+        for (size_t from = 0; size_t end : p.group_ends) {
+            if (!each_cell_in_box(&p.grids[from], end - from, box, reach, visit)) return;
+            from = end;
+        }
+        for (uint32_t left = p.tree_layers; left; left &= left - 1) {
+            const b2DynamicTree& tree = layer_trees[std::countr_zero(left)];
+            TreeBoxQuery<Visit> q{tree, visit, p.mask, p.triggers};
+            tree.Query(&q, box);
+            if (q.stopped) return;
+        }
+    }
+
+    // Every fixture on the plan's mask that the ray from p1 to p2 may meet, under Box2D's ray rules.
     template <class Ray>
-    void query_ray(b2Vec2 p1, b2Vec2 p2, uint32_t mask, bool triggers, Ray& ray) {
-        if (!index_usable()) {
-            WorldRayQuery<Ray> q(ray, mask, triggers, 1);
+    void query_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2, Ray& ray) {
+        if (!p.indexed) {
+            WorldRayQuery<Ray> q(ray, p.mask, p.triggers, 1);
             world.RayCast(&q, p1, p2);
             return;
         }
@@ -631,14 +769,14 @@ struct Physics::Impl {
         in.p1 = p1;
         in.p2 = p2;
         in.maxFraction = 1;
-        for (const TileEntry& e : tile_colliders) {
-            if (!passes(e.collider, mask, triggers)) continue;
-            in.maxFraction = each_cell_on_ray(e, in, ray);
+        for (size_t from = 0; size_t end : p.group_ends) {
+            in.maxFraction = each_cell_on_ray(&p.grids[from], end - from, in, ray);
             if (in.maxFraction == 0) return;
+            from = end;
         }
-        for (uint32_t layers_left = mask & filled_layers(); layers_left; layers_left &= layers_left - 1) {
-            const b2DynamicTree& tree = layer_trees[std::countr_zero(layers_left)];
-            TreeRayQuery<Ray> q{tree, ray, mask, triggers, in.maxFraction};
+        for (uint32_t left = p.tree_layers; left; left &= left - 1) {
+            const b2DynamicTree& tree = layer_trees[std::countr_zero(left)];
+            TreeRayQuery<Ray> q{tree, ray, p.mask, p.triggers, in.maxFraction};
             tree.RayCast(&q, in);
             if (q.stopped) return;
             in.maxFraction = q.clip;
@@ -646,6 +784,35 @@ struct Physics::Impl {
     }
 
     uint32_t filled_layers() const { return filled; }
+
+    // The collider that holds the point, the first registered of several; nullptr for none.
+    Collider* inside(const QueryPlan& plan, vec2 point) {
+        b2Vec2 p(point.x, point.y);
+        Collider* found = nullptr;
+        query_point(plan, p, [&](Collider& c, b2Fixture& f) {
+            if ((!found || c.physics_id() < found->physics_id()) && f.TestPoint(p)) found = &c;
+            return true;
+        });
+        return found;
+    }
+
+    // The nearest hit of a ray that does not start inside a shape.
+    RaycastHit cast(const QueryPlan& plan, vec2 origin, vec2 dir, float max_distance) {
+        RaycastHit out;
+        if (max_distance <= 0 || dir.length_squared() == 0) return out;
+        NearestRay nearest;
+        FixtureRay<NearestRay> ray{nearest};
+        b2Vec2 p1(origin.x, origin.y), p2(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance);
+        query_ray(plan, p1, p2, ray);
+        if (!nearest.best) return out;
+        out.hit = true;
+        out.point = {nearest.best_point.x, nearest.best_point.y};
+        out.normal = {nearest.best_normal.x, nearest.best_normal.y};
+        out.distance = nearest.best_fraction * max_distance;
+        out.collider = nearest.best;
+        out.object = &nearest.best->object();
+        return out;
+    }
 };
 
 Physics::Physics(World& world) : impl_(std::make_unique<Impl>()), world_(world) {}
@@ -676,6 +843,7 @@ void Physics::step(double dt) {
 }
 
 void Physics::layer_changed() { impl_->index_dirty = true; }
+
 
 void Physics::set_query_index(bool on) { impl_->index_on = on; }
 
@@ -725,44 +893,39 @@ void Physics::dispatch_contacts() {
 
 // ---- queries -----------------------------------------------------------------------------------
 
+namespace {
+
+RaycastHit hit_inside(Collider& c, vec2 origin, vec2 dir) {
+    RaycastHit out;
+    out.hit = true;
+    out.point = origin;
+    out.normal = -dir;
+    out.distance = 0;
+    out.collider = &c;
+    out.object = &c.object();
+    return out;
+}
+
+}  // namespace
+
 RaycastHit Physics::raycast(vec2 origin, vec2 direction, float max_distance, uint32_t mask, bool hit_triggers) {
     impl_->sync_shapes();
-    RaycastHit out;
+    const QueryPlan& plan = impl_->plan(mask, hit_triggers);
     vec2 dir = direction.normalized();
-    b2Vec2 p1(origin.x, origin.y);
-
     // Starting inside a shape is a hit at once, as the game's line-of-sight checks expect.
-    Collider* inside = nullptr;
-    b2AABB box;
-    box.lowerBound = p1 - b2Vec2(0.001f, 0.001f);
-    box.upperBound = p1 + b2Vec2(0.001f, 0.001f);
-    impl_->query_box(box, mask, hit_triggers, [&](Collider& c, b2Fixture& f) {
-        if ((!inside || c.physics_id() < inside->physics_id()) && f.TestPoint(p1)) inside = &c;
-        return true;
-    });
-    if (inside) {
-        out.hit = true;
-        out.point = origin;
-        out.normal = -dir;
-        out.distance = 0;
-        out.collider = inside;
-        out.object = &inside->object();
-        return out;
-    }
-    if (max_distance <= 0 || dir.length_squared() == 0) return out;
+    if (Collider* c = impl_->inside(plan, origin)) return hit_inside(*c, origin, dir);
+    return impl_->cast(plan, origin, dir, max_distance);
+}
 
-    NearestRay nearest;
-    FixtureRay<NearestRay> ray{nearest};
-    b2Vec2 p2(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance);
-    impl_->query_ray(p1, p2, mask, hit_triggers, ray);
-    if (!nearest.best) return out;
-    out.hit = true;
-    out.point = {nearest.best_point.x, nearest.best_point.y};
-    out.normal = {nearest.best_normal.x, nearest.best_normal.y};
-    out.distance = nearest.best_fraction * max_distance;
-    out.collider = nearest.best;
-    out.object = &nearest.best->object();
-    return out;
+void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_distance, std::span<RaycastHit> hits,
+                       uint32_t mask, bool hit_triggers) {
+    impl_->sync_shapes();
+    const QueryPlan& plan = impl_->plan(mask, hit_triggers);
+    Collider* start = impl_->inside(plan, origin);
+    for (size_t i = 0; i < directions.size() && i < hits.size(); ++i) {
+        vec2 dir = directions[i].normalized();
+        hits[i] = start ? hit_inside(*start, origin, dir) : impl_->cast(plan, origin, dir, max_distance);
+    }
 }
 
 std::vector<Collider*> Physics::overlap_circle(vec2 center, float radius, uint32_t mask, bool hit_triggers) {
@@ -774,7 +937,7 @@ std::vector<Collider*> Physics::overlap_circle(vec2 center, float radius, uint32
     box.lowerBound.Set(center.x - radius, center.y - radius);
     box.upperBound.Set(center.x + radius, center.y + radius);
     std::vector<Collider*> out;
-    impl_->query_box(box, mask, hit_triggers, [&](Collider& c, b2Fixture& f) {
+    impl_->query_box(impl_->plan(mask, hit_triggers), box, kSkinReach, [&](Collider& c, b2Fixture& f) {
         // A tile map's other cells add nothing once one of them is in.
         if (!out.empty() && out.back() == &c) return true;
         if (b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform())) out.push_back(&c);
@@ -794,7 +957,7 @@ bool Physics::overlap_box(vec2 center, vec2 half, uint32_t mask, bool hit_trigge
     box.lowerBound.Set(center.x - half.x, center.y - half.y);
     box.upperBound.Set(center.x + half.x, center.y + half.y);
     bool hit = false;
-    impl_->query_box(box, mask, hit_triggers, [&](Collider&, b2Fixture& f) {
+    impl_->query_box(impl_->plan(mask, hit_triggers), box, kSkinReach, [&](Collider&, b2Fixture& f) {
         hit = b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
         return !hit;
     });
@@ -809,7 +972,7 @@ void Physics::add_collider(Collider& c) {
     BodyRecord& rec = impl_->record_of(c.object());
     rec.colliders.push_back(&c);
     if (c.follows_tile_map())
-        impl_->tile_colliders.push_back({static_cast<TileMapCollider*>(&c), &rec});
+        impl_->tile_colliders.push_back({static_cast<TileMapCollider*>(&c), &rec, {}, false});
     else
         ++rec.plain_colliders;
     impl_->fresh_records = true;

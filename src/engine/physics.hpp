@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
     // A ray that starts inside a shape hits it at distance 0. Triggers count unless told otherwise.
     RaycastHit raycast(vec2 origin, vec2 direction, float max_distance, uint32_t layer_mask = LayerTable::all,
                        bool hit_triggers = true);
+    // Rays from one origin, each as raycast() would cast it, into hits[i] (a wolf's sight cone
+    // looks 21 ways at once: the work they share is done once).
+    void raycasts(vec2 origin, std::span<const vec2> directions, float max_distance, std::span<RaycastHit> hits,
+                  uint32_t layer_mask = LayerTable::all, bool hit_triggers = true);
     // Every collider touching the circle, each once, in the order they were registered.
     std::vector<Collider*> overlap_circle(vec2 center, float radius, uint32_t layer_mask = LayerTable::all,
                                           bool hit_triggers = true);

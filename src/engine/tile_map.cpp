@@ -34,7 +34,7 @@ void TileMap::resize(BoundsInt b) {
     bounds_ = b;
     bounds_.size.z = 1;
     cells_ = std::move(next);
-    ++version_;
+    changed();
 }
 
 vec3i TileMap::world_to_cell(vec3 p) const {
@@ -71,7 +71,7 @@ void TileMap::set_tile(vec3i c, int tile_id) {
     if (k->tile == tile_id) return;
     k->tile = tile_id;
     changed_.push_back(c);
-    ++version_;
+    changed();
 }
 
 std::vector<const Tile*> TileMap::get_block(const BoundsInt& block) const {
@@ -91,7 +91,7 @@ void TileMap::set_color(vec3i c, color col) {
     Cell* k = cell(c);
     if (!k || (k->flags & 1u)) return;
     k->tint = col;
-    ++version_;
+    changed();
 }
 
 uint32_t TileMap::get_flags(vec3i c) const {
@@ -102,6 +102,13 @@ uint32_t TileMap::get_flags(vec3i c) const {
 void TileMap::set_flags(vec3i c, uint32_t flags) {
     if (Cell* k = cell(c)) k->flags = flags;
 }
+
+void TileMap::set_tileset(std::vector<Tile> tiles) {
+    tileset_ = std::move(tiles);
+    changed();
+}
+
+void TileMap::changed() { ++version_; }
 
 std::vector<vec3i> TileMap::take_changed_cells() { return std::exchange(changed_, {}); }
 

@@ -35,10 +35,7 @@ public:
     color tint = color::white();  // of the whole map
 
     // A new tile set can change which cells hold a tile: it counts as a change of tiles.
-    void set_tileset(std::vector<Tile> tiles) {
-        tileset_ = std::move(tiles);
-        ++version_;
-    }
+    void set_tileset(std::vector<Tile> tiles);
     const std::vector<Tile>& tileset() const { return tileset_; }
     // Resizes to cover these bounds; the cells keep their tiles where they overlap.
     void resize(BoundsInt bounds);
@@ -77,6 +74,7 @@ private:
         uint32_t flags = 1;  // "lock colour" by default, as the editor saves cells
     };
     int index(vec3i c) const;
+    void changed();
     Cell* cell(vec3i c);
     const Cell* cell(vec3i c) const;
 

@@ -6,7 +6,8 @@ namespace engine {
 
 Affine Affine::of(const Transform& t) {
     float r = t.rotation.z * deg_to_rad;
-    float cs = std::cos(r), sn = std::sin(r);
+    // Most objects never turn: cos and sin of (plus or minus) zero are exactly 1 and that zero.
+    float cs = r == 0 ? 1.0f : std::cos(r), sn = r == 0 ? r : std::sin(r);
     Affine m;
     m.a = cs * t.scale.x;
     m.b = sn * t.scale.x;

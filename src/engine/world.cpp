@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 
 #include "engine/ads.hpp"
 #include "engine/audio.hpp"
@@ -139,6 +140,10 @@ std::vector<SceneObject*> World::find_all(std::string_view name) const {
 void World::register_component(Component* c) {
     c->registry_index_ = static_cast<uint32_t>(registry_.size());
     registry_.push_back(c);
+    uint8_t& lacks = type_lacks_hooks_[std::type_index(typeid(*c))];
+    c->type_lacks_hooks_ = &lacks;
+    for (int h = 0; h < hook_count; ++h)
+        if (!(lacks & (1u << h))) hook_lists_[h].push_back(c->registry_index_);
     ++live_components_;
     if (build_depth_ == 0 && c->object().active()) {
         c->created_ = true;
@@ -197,12 +202,39 @@ void World::object_shown(SceneObject& obj) {
         shown_in_build_.push_back(&obj);
 }
 
+namespace {
+constexpr uint32_t kLeft = UINT32_MAX;  // an entry of a hook list whose component has no such hook
+}
+
 template <class F>
-void World::each_started(F&& f) {
-    size_t n = registry_.size();
+void World::each_started(int hook, F&& f) {
+    const uint8_t bit = static_cast<uint8_t>(1u << hook);
+    // Components registered meanwhile are appended; they start on a later frame anyway.
+    size_t n = hook_lists_[hook].size();
+    bool left = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = registry_[i];
-        if (c && c->started_ && c->object_->active_) f(c);
+        uint32_t index = hook_lists_[hook][i];
+        Component* c = index == kLeft ? nullptr : registry_[index];
+        if (!c) continue;
+        if (*c->type_lacks_hooks_ & bit) {
+            hook_lists_[hook][i] = kLeft;
+            left = true;
+            continue;
+        }
+        if (!c->started_ || !c->object_->active_) continue;
+        f(c);
+        // The hook may have removed its own component: only a live one is looked at again.
+        if (registry_[index] == c && (c->lacks_hooks_ & bit)) *c->type_lacks_hooks_ |= bit;
+    }
+    if (left) std::erase(hook_lists_[hook], kLeft);
+}
+
+void World::rebuild_hook_lists() {
+    for (int h = 0; h < hook_count; ++h) {
+        auto& list = hook_lists_[h];
+        list.clear();
+        for (uint32_t i = 0; i < registry_.size(); ++i)
+            if (!(*registry_[i]->type_lacks_hooks_ & (1u << h))) list.push_back(i);
     }
 }
 
@@ -224,6 +256,7 @@ void World::compact_registry() {
     std::erase(registry_, nullptr);
     for (size_t i = 0; i < registry_.size(); ++i) registry_[i]->registry_index_ = static_cast<uint32_t>(i);
     registry_holes_ = 0;
+    rebuild_hook_lists();
 }
 
 // ---- the frame -------------------------------------------------------------------------------
@@ -237,7 +270,7 @@ void World::run_physics() {
         ++time_.physics_steps;
         time_.in_physics_step = true;
         scheduler_.begin_physics_step();
-        each_started([](Component* c) { c->on_physics_step(); });
+        each_started(0, [](Component* c) { c->on_physics_step(); });
         navigation_->step_agents(Time::physics_step);
         physics_->step(Time::physics_step);
         physics_->dispatch_contacts();
@@ -261,9 +294,9 @@ void World::frame(double real_delta) {
     input_.dispatch(roots_);                                                 // (1)
     run_first_frames();                                                      // (2)
     run_physics();                                                           // (3)
-    each_started([](Component* c) { c->on_frame(); });                       // (4)
+    each_started(1, [](Component* c) { c->on_frame(); });                    // (4)
     scheduler_.resume_frame_waits();
-    each_started([](Component* c) { c->on_late_frame(); });                  // (5)
+    each_started(2, [](Component* c) { c->on_late_frame(); });               // (5)
     if (draw_) draw_();                                                      // (6)
     scheduler_.resume_end_of_frame();                                        // (7)
     navigation_->apply_refreshes();                                          // (8)

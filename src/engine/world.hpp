@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/console.hpp"
@@ -112,8 +114,10 @@ private:
     void create_pending(SceneObject& obj);
     void run_first_frames();
     void run_physics();
+    // Calls a per-frame hook of every started component of a shown object, in registry order.
     template <class F>
-    void each_started(F&& f);
+    void each_started(int hook, F&& f);
+    void rebuild_hook_lists();
     void flush_destroys();
     void apply_scene_switch();
     void compact_registry();
@@ -137,6 +141,13 @@ private:
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<SceneObject*> destroy_queue_;
     std::vector<Component*> registry_;
+    // Per hook (physics step, frame, late frame): the registry indices of the components that may
+    // have it, in registry order; a component whose hook turns out to be the base's leaves.
+    static constexpr int hook_count = 3;
+    std::vector<uint32_t> hook_lists_[hook_count];
+    // Hooks that components of a type leave as the base's: all components of a type share them,
+    // so those of hidden objects need not wait to be called to leave the lists.
+    std::unordered_map<std::type_index, uint8_t> type_lacks_hooks_;
     std::vector<Component*> pending_start_;
     size_t live_components_ = 0;
     size_t registry_holes_ = 0;

@@ -95,6 +95,22 @@ std::vector<std::string> CSVReader::Split(const std::string& text, const std::re
     return pieces;
 }
 
+std::vector<std::string> CSVReader::SplitLines(const std::string& text) {
+    // LINE_SPLIT_RE's alternatives in its order: CR LF and LF CR are one break, a lone CR or LF too.
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.emplace_back(text, begin, i - begin);
+        char pair = c == '\r' ? '\n' : '\r';
+        if (i + 1 < text.size() && text[i + 1] == pair) ++i;
+        begin = i + 1;
+    }
+    lines.emplace_back(text, begin);
+    return lines;
+}
+
 std::vector<std::string> CSVReader::SplitFields(const std::string& line) {
     // SPLIT_RE matches a comma followed by an even number of quotes up to the end of the line.
     // Counting the quotes from the end finds the same commas in one pass; the regex engine would
@@ -132,7 +148,7 @@ CSVReader::Value CSVReader::ReadValue(const std::string& field) {
 std::vector<CSVReader::Row> CSVReader::Parse(const std::string& text, std::vector<int>* lines) {
     std::vector<Row> rows;
     if (lines) lines->clear();
-    std::vector<std::string> fileLines = Split(text, LINE_SPLIT_RE);
+    std::vector<std::string> fileLines = SplitLines(text);
     if (fileLines.size() <= 1) return rows;
     std::vector<std::string> header = SplitFields(fileLines[0]);
     for (size_t i = 1; i < fileLines.size(); ++i) {

@@ -32,7 +32,9 @@ public:
     static Value ReadValue(const std::string& field);
     // Split as Regex.Split does: every piece, empty ones included.
     static std::vector<std::string> Split(const std::string& text, const std::regex& separator);
-    // One line split into its fields where SPLIT_RE matches, without the regex engine, so that a
-    // long line takes linear time.
+    // The same splits as Split with LINE_SPLIT_RE and with SPLIT_RE (one line into its fields),
+    // without the regex engine, whose matching recurses per character and turns quadratic on long
+    // lines; these take linear time.
+    static std::vector<std::string> SplitLines(const std::string& text);
     static std::vector<std::string> SplitFields(const std::string& line);
 };

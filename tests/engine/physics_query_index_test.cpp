@@ -76,7 +76,7 @@ struct Farm {
                 case 5:
                     if (auto* c = o->get_component<Collider>()) c->enabled = !c->enabled;
                     break;
-                case 6: maps[static_cast<size_t>(whole(0, 1))]->set_tile({whole(-2, 19), whole(-1, 14), 0}, whole(-1, 0)); break;
+                case 6: maps[static_cast<size_t>(whole(0, 2))]->set_tile({whole(-2, 19), whole(-1, 14), 0}, whole(-1, 0)); break;
             }
         }
     }
@@ -84,7 +84,7 @@ struct Farm {
 
 uint32_t AnyMask(std::mt19937& rng) {
     static const uint32_t masks[] = {LayerTable::all, 1u << 4, 1u << 5, (1u << 4) | (1u << 5), 0x3u, 1u << 2,
-                                     (1u << 1) | (1u << 4), 0};
+                                     (1u << 1) | (1u << 4), (1u << 4) | (1u << 6), 0};
     return masks[rng() % (sizeof masks / sizeof masks[0])];
 }
 
@@ -118,6 +118,7 @@ TEST(PhysicsQueryIndex, AnswersAsBox2DsOwnTreeWhateverTheShapesWentThrough) {
     Farm farm;
     farm.map("Trees", 4, {-3.25f, -2.5f}, 0, {1, 1});
     farm.map("Rocks", 5, {2, 1}, 30, {0.75f, 0.5f});  // turned, with cells of their own size
+    farm.map("Bushes", 6, {-3.25f, -2.5f}, 0, {1, 1});  // over the trees' cells
     for (int i = 0; i < 80; ++i) farm.thing();
     Physics& p = farm.w.physics();
     std::mt19937& rng = farm.rng;
@@ -151,6 +152,14 @@ TEST(PhysicsQueryIndex, AnswersAsBox2DsOwnTreeWhateverTheShapesWentThrough) {
             });
             vec2 half{farm.real(0, 1.5f), farm.real(0, 1.5f)};
             Both(p, [&] { return p.overlap_box(from, half, mask, triggers); });
+            // A fan of rays from one origin answers ray by ray as raycast does.
+            vec2 fan[7];
+            for (int k = 0; k < 7; ++k) fan[k] = {std::cos(turn + 0.3f * k), std::sin(turn + 0.3f * k)};
+            fan[3] = {0, 0};  // no direction: only a start inside a shape hits
+            RaycastHit fan_hits[7];
+            p.raycasts(from, fan, reach, fan_hits, mask, triggers);
+            for (int k = 0; k < 7; ++k)
+                EXPECT_EQ(Ray{fan_hits[k]}, Ray{p.raycast(from, fan[k], reach, mask, triggers)}) << "ray " << k;
         }
         if (::testing::Test::HasFailure()) return;  // one round's story is enough to read
     }

@@ -15,6 +15,7 @@
 #include "app/Options.hpp"
 #include "common/GameFramework.hpp"
 #include "engine/ads.hpp"
+#include "engine/input.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/scripted_ads.hpp"
 #include "engine/settings_store.hpp"
@@ -63,12 +64,15 @@ public:
 private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi - 1)(rng_); }
 
+    // The buttons a finger can reach: shown, and on top where their centre is.
     std::vector<engine::Button*> shown_buttons(bool stay = false) const {
         std::vector<engine::Button*> out;
         for (auto& root : world_.roots())
             each_object(*root, [&](const engine::SceneObject& o) {
                 if (!o.active() || o.name() == "ExitGame" || (stay && o.name() == "GoLobby")) return;
-                if (auto* b = o.get_component<engine::Button>(); b && b->shown()) out.push_back(b);
+                auto* b = o.get_component<engine::Button>();
+                if (b && b->shown() && engine::Input::hit(world_.roots(), b->screen_rect().center()) == b)
+                    out.push_back(b);
             });
         return out;
     }
@@ -97,6 +101,13 @@ private:
         tap_first({"GoLobby", "OpenSetting"});
     }
     void head_for_stage() {
+        if (getenv("SOAK_TRACE") && trace_++ < 3) {
+            fprintf(stderr, "stuck at frame %lld; reachable:", fig_.frames);
+            for (auto* b : shown_buttons()) fprintf(stderr, " %s", b->object().name().c_str());
+            fprintf(stderr, "\n shown roots:");
+            for (auto& r : world_.roots()) if (r->active()) { fprintf(stderr, " %s[", r->name().c_str()); for (size_t i=0;i<r->child_count();++i) if (r->child(i)->active()) fprintf(stderr, "%s ", r->child(i)->name().c_str()); fprintf(stderr, "]"); }
+            fprintf(stderr, "\n");
+        }
         tap_first({"CloseSetting", "CloseTutorial", "ChangeLanguage:KOREAN", "StartGame", "OpenAdverPage"});
     }
     void hold() {
@@ -144,6 +155,7 @@ private:
     std::mt19937_64 rng_;
     Figures& fig_;
     int wait_ = 1;
+    int trace_ = 0;
     bool holding_ = false;
     engine::vec2 origin_;
 };
