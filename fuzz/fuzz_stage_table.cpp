@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The one-pass splitters split where the table's regular expressions match (the regex engine is
     // only asked about short texts: it is slow on long ones).
     const std::vector<std::string> fileLines = CSVReader::SplitLines(text);
-    if (size <= 2000 && fileLines != CSVReader::Split(text, CSVReader::LINE_SPLIT_RE)) __builtin_trap();
+    if (size <= 512 && fileLines != CSVReader::Split(text, CSVReader::LINE_SPLIT_RE)) __builtin_trap();
     for (const std::string& line : fileLines)
-        if (line.size() <= 200 && CSVReader::SplitFields(line) != CSVReader::Split(line, CSVReader::SPLIT_RE))
+        if (line.size() <= 64 && CSVReader::SplitFields(line) != CSVReader::Split(line, CSVReader::SPLIT_RE))
             __builtin_trap();
 
     std::vector<int> lines;

@@ -230,7 +230,8 @@ struct GridView {
         y1 = std::min(y_max - 1, floor_int(hi));
     }
     // Column x from row 0 on: column(x)[y * width] is cell (x, y).
-    b2Fixture* const* column(int x) const { return cells + (x - x_min) - static_cast<ptrdiff_t>(y_min) * width; }
+    b2Fixture* const* column(int x) const { return origin + x; }
+    b2Fixture* const* origin = nullptr;  // cells shifted so that origin[y * width + x] is cell (x, y)
     // Maps laid over the same cells (a farm's layers) are walked together.
     bool same_cells(const GridView& o) const {
         return walkable && o.walkable && x_min == o.x_min && y_min == o.y_min && x_max == o.x_max &&
@@ -557,6 +558,7 @@ struct Physics::Impl {
         g.all = &t.cells_;
         g.walkable = t.built_cell_size_.x > 0 && t.built_cell_size_.y > 0;
         g.cells = t.cells_.data();
+        g.origin = g.cells - t.built_bounds_.x_min() - static_cast<ptrdiff_t>(t.built_bounds_.y_min()) * t.built_bounds_.size.x;
         g.x_min = t.built_bounds_.x_min();
         g.y_min = t.built_bounds_.y_min();
         g.x_max = t.built_bounds_.x_max();
@@ -666,31 +668,35 @@ struct Physics::Impl {
         if (!clip_to(a.x, d.x, static_cast<float>(g.x_min) - m, static_cast<float>(g.x_max) + m, t0, t1) ||
             !clip_to(a.y, d.y, static_cast<float>(g.y_min) - m, static_cast<float>(g.y_max) + m, t0, t1))
             return in.maxFraction;
+        // Columns in the ray's direction; t_near and t_far bound the ray's stretch over column x
+        // and the slack around it, stepping by |1 / d.x| from one column to the next.
         const bool forward = d.x >= 0;
-        const float per_x = d.x != 0 ? 1 / d.x : 0;
-        float ua = a.x + d.x * t0, ub = a.x + d.x * t1;
+        const int step = forward ? 1 : -1;
+        const float ua = a.x + d.x * t0, ub = a.x + d.x * t1;
         int x = std::clamp(floor_cell(forward ? ua - m : ua + m), g.x_min, g.x_max - 1);
         const int x_end = std::clamp(floor_cell(forward ? ub + m : ub - m), g.x_min, g.x_max - 1);
-        const int step = forward ? 1 : -1;
+        const bool upright = d.x == 0;
+        const float per_x = upright ? 0 : 1 / d.x;
+        const float edge_near = forward ? -m : 1 + m, edge_far = forward ? 1 + m : -m;
+        const ptrdiff_t width = g.width;
         for (;; x += step) {
-            // The stretch of the ray over this column (and the slack), as far as it is still wanted.
             float c0 = t0, c1 = std::min(t1, in.maxFraction);
-            if (per_x != 0) {
-                float near = (static_cast<float>(forward ? x : x + 1) - (forward ? m : -m) - a.x) * per_x;
-                float far = (static_cast<float>(forward ? x + 1 : x) + (forward ? m : -m) - a.x) * per_x;
-                if (near > c1) break;  // this column and those after it lie past the clip
-                c0 = std::max(c0, near);
-                c1 = std::min(c1, far);
+            if (!upright) {
+                const float fx = static_cast<float>(x) - a.x;
+                const float t_near = (fx + edge_near) * per_x;
+                if (t_near > c1) break;  // this column and those after it lie past the clip
+                c0 = std::max(c0, t_near);
+                c1 = std::min(c1, (fx + edge_far) * per_x);
             }
             if (c0 <= c1) {
                 float v0 = a.y + d.y * c0, v1 = a.y + d.y * c1;
                 if (v0 > v1) std::swap(v0, v1);
-                int y0 = std::max(g.y_min, floor_cell(v0 - m)), y1 = std::min(g.y_max - 1, floor_cell(v1 + m));
+                const int y0 = std::max(g.y_min, floor_cell(v0 - m)), y1 = std::min(g.y_max - 1, floor_cell(v1 + m));
                 for (size_t i = 0; i < count; ++i) {
                     const GridView& map = *maps[i];
-                    b2Fixture* const* col = map.column(x);
-                    for (int y = y0; y <= y1; ++y)
-                        if (b2Fixture* f = col[y * map.width]; f && !cast(*map.collider, *f)) return 0;
+                    b2Fixture* const* cell = map.origin + x + y0 * width;
+                    for (int y = y0; y <= y1; ++y, cell += width)
+                        if (b2Fixture* f = *cell; f && !cast(*map.collider, *f)) return 0;
                 }
             }
             if (x == x_end) break;

@@ -158,7 +158,12 @@ void World::unregister_component(Component* c) {
         ++registry_holes_;
         --live_components_;
     }
-    if (!c->started_) std::replace(pending_start_.begin(), pending_start_.end(), c, static_cast<Component*>(nullptr));
+    if (!c->started_)
+        for (Component*& p : pending_start_)
+            if (p == c) {
+                p = nullptr;
+                ++pending_holes_;
+            }
 }
 
 void World::create_pending(SceneObject& obj) {
@@ -196,6 +201,7 @@ void World::end_build() {
 }
 
 void World::object_shown(SceneObject& obj) {
+    shown_since_first_frames_ = true;
     if (build_depth_ == 0)
         create_pending(obj);
     else
@@ -238,17 +244,32 @@ void World::rebuild_hook_lists() {
     }
 }
 
+void World::drop_pending_holes(size_t& waiting) {
+    waiting = static_cast<size_t>(
+        std::count_if(pending_start_.begin(), pending_start_.begin() + static_cast<ptrdiff_t>(waiting),
+                      [](Component* c) { return c != nullptr; }));
+    std::erase(pending_start_, nullptr);
+    pending_holes_ = 0;
+}
+
 void World::run_first_frames() {
+    // The first pending_waiting_ components wait for a hidden object to be shown: unless something
+    // was shown since, they need no look.
+    if (pending_holes_) drop_pending_holes(pending_waiting_);
+    size_t from = shown_since_first_frames_ ? 0 : pending_waiting_;
+    shown_since_first_frames_ = false;
     // Components created by these hooks start on the next frame.
     size_t n = pending_start_.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i < n; ++i) {
         Component* c = pending_start_[i];
         if (!c || !c->object_->active_) continue;  // hidden ones wait until they are shown
         pending_start_[i] = nullptr;
+        ++pending_holes_;
         c->started_ = true;
         c->on_first_frame();
     }
-    std::erase(pending_start_, nullptr);
+    pending_waiting_ = n;
+    if (pending_holes_) drop_pending_holes(pending_waiting_);
 }
 
 void World::compact_registry() {

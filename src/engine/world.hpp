@@ -113,6 +113,7 @@ public:
 private:
     void create_pending(SceneObject& obj);
     void run_first_frames();
+    void drop_pending_holes(size_t& waiting);
     void run_physics();
     // Calls a per-frame hook of every started component of a shown object, in registry order.
     template <class F>
@@ -149,6 +150,9 @@ private:
     // so those of hidden objects need not wait to be called to leave the lists.
     std::unordered_map<std::type_index, uint8_t> type_lacks_hooks_;
     std::vector<Component*> pending_start_;
+    size_t pending_waiting_ = 0;   // the first ones, hidden when last looked at
+    size_t pending_holes_ = 0;     // entries emptied since the last sweep
+    bool shown_since_first_frames_ = false;
     size_t live_components_ = 0;
     size_t registry_holes_ = 0;
     int build_depth_ = 0;

@@ -24,39 +24,51 @@ void EnemySight::on_late_frame() {
     origin = pos->position();
     float angle = startingAngle;
     float step = fov / rayCount;
-    std::vector<vec3> vertices(rayCount + 2);
-    std::vector<engine::vec2> uv(rayCount + 2);
-    std::vector<int> triangles(rayCount * 3);
+    constexpr size_t rays = rayCount + 1;
+    engine::vec2 dirs[rays];
+    for (size_t ray = 0; ray < rays; ++ray) {
+        dirs[ray] = GetVectorFromAngle(angle).xy();
+        angle -= step;
+    }
+    // All the rays of a frame see the same shapes (telling the wolf about the farmer moves none of
+    // them), so each kind is cast as one fan.
+    engine::RaycastHit walls[rays], seens[rays];
+    physics.raycasts(origin.xy(), dirs, viewDistance, walls, layerMask, false);
+    // The farmer can be seen only by a wolf not chasing him yet, and only within the rays' reach:
+    // otherwise no ray could tell the wolf anything.
+    bool looking = wolfMgr && wolfMgr->curTrackingMode != WolfMgr::TrackMode::PlayerTracking &&
+                   !physics.overlap_circle(origin.xy(), viewDistance + kReachSlack, PlayerMask).empty();
+    if (looking) physics.raycasts(origin.xy(), dirs, viewDistance, seens, PlayerMask);
+
+    if (!mesh) mesh = std::make_unique<SightMesh>();
+    std::vector<vec3>& vertices = mesh->vertices;
+    vertices.assign(rays + 1, vec3{});
+    mesh->uv.assign(rays + 1, engine::vec2{});
+    mesh->triangles.assign(rayCount * 3, 0);
     vertices[0] = origin;
     size_t v = 1, t = 0;
-    for (int ray = 0; ray <= rayCount; ++ray) {
-        vec3 d = GetVectorFromAngle(angle);
-        auto wall = physics.raycast(origin.xy(), d.xy(), viewDistance, layerMask, false);
-        auto seen = physics.raycast(origin.xy(), d.xy(), viewDistance, PlayerMask);
+    for (size_t ray = 0; ray < rays; ++ray) {
+        vec3 d{dirs[ray].x, dirs[ray].y, 0};
+        const engine::RaycastHit& wall = walls[ray];
+        const engine::RaycastHit& seen = seens[ray];
         vec3 vertex;
         if (!wall) {
             vertex = origin + d * viewDistance;
-            if (seen && seen.object && wolfMgr) wolfMgr->TrackPlayer(seen.object);
+            if (looking && seen && seen.object) wolfMgr->TrackPlayer(seen.object);
         } else {
             vertex = {wall.point.x, wall.point.y, 0};
             // The farmer counts only strictly in front of the obstacle.
-            if (seen && seen.object && wolfMgr && wall.distance > seen.distance) wolfMgr->TrackPlayer(seen.object);
+            if (looking && seen && seen.object && wall.distance > seen.distance) wolfMgr->TrackPlayer(seen.object);
         }
         vertices[v] = vertex;
         if (v > 1) {
-            triangles[t] = 0;
-            triangles[t + 1] = static_cast<int>(v - 1);
-            triangles[t + 2] = static_cast<int>(v);
+            mesh->triangles[t] = 0;
+            mesh->triangles[t + 1] = static_cast<int>(v - 1);
+            mesh->triangles[t + 2] = static_cast<int>(v);
             t += 3;
         }
         ++v;
-        angle -= step;
     }
-    if (!mesh) mesh = std::make_unique<SightMesh>();
-    mesh->Clear();
-    mesh->vertices = std::move(vertices);
-    mesh->uv = std::move(uv);
-    mesh->triangles = std::move(triangles);
     mesh->ShowOn(display);
 }
 

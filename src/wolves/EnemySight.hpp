@@ -20,6 +20,7 @@ class EnemySight : public engine::Component {
 public:
     static constexpr int rayCount = 20;        // angular steps; one ray more than steps
     static constexpr float viewDistance = 3;
+    static constexpr float kReachSlack = 0.1f;  // the farmer looked for a little past the rays' reach
 
     engine::SceneObject* pos = nullptr;
     uint32_t layerMask = 0;

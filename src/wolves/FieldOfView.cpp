@@ -62,9 +62,15 @@ void FieldOfView::DrawFieldOfView() {
     if (n <= 0) return;
     float step = viewAngle / static_cast<float>(n);
     vec3 eye = object().position();
+    // The lines' lengths are Tmp's, cast together: nothing moves between them.
+    rayDirs.clear();
+    for (int i = 0; i < n; ++i)
+        rayDirs.push_back(DirFromAngle(sightDegree - viewAngle / 2 + step * static_cast<float>(i), false).xy());
+    rayHits.resize(rayDirs.size());
+    world().physics().raycasts(eye.xy(), rayDirs, viewRadius, rayHits, obstacleMask, false);
     for (int i = 0; i < n; ++i) {
         float angle = sightDegree - viewAngle / 2 + step * static_cast<float>(i);
-        float length = Tmp(angle);
+        float length = rayHits[static_cast<size_t>(i)] ? rayHits[static_cast<size_t>(i)].distance : viewRadius;
         debugLines.push_back({eye, eye + DirFromAngle(angle, true) * length, sightColor});
     }
 }

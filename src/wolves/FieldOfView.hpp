@@ -5,6 +5,7 @@
 
 #include "common/GameFramework.hpp"
 #include "engine/math.hpp"
+#include "engine/physics.hpp"
 #include "engine/routine.hpp"
 #include "wolves/SightMesh.hpp"
 
@@ -53,4 +54,6 @@ public:
 
 private:
     std::vector<DebugLine> debugLines;
+    std::vector<engine::vec2> rayDirs;         // the lines' rays, kept from frame to frame
+    std::vector<engine::RaycastHit> rayHits;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -96,19 +97,16 @@ private:
                 }
         return false;
     }
+    // Past its time in a place the bot takes the way out, or any reachable button when the way is
+    // covered (a panel on top), so that it never stays stuck.
     void leave_stage() {
         release();
-        tap_first({"GoLobby", "OpenSetting"});
+        if (!tap_first({"GoLobby", "OpenSetting"})) tap_any(false);
     }
     void head_for_stage() {
-        if (getenv("SOAK_TRACE") && trace_++ < 3) {
-            fprintf(stderr, "stuck at frame %lld; reachable:", fig_.frames);
-            for (auto* b : shown_buttons()) fprintf(stderr, " %s", b->object().name().c_str());
-            fprintf(stderr, "\n shown roots:");
-            for (auto& r : world_.roots()) if (r->active()) { fprintf(stderr, " %s[", r->name().c_str()); for (size_t i=0;i<r->child_count();++i) if (r->child(i)->active()) fprintf(stderr, "%s ", r->child(i)->name().c_str()); fprintf(stderr, "]"); }
-            fprintf(stderr, "\n");
-        }
-        tap_first({"CloseSetting", "CloseTutorial", "ChangeLanguage:KOREAN", "StartGame", "OpenAdverPage"});
+        if (!tap_first({"CloseSetting", "CloseTutorial", "TutorialStart", "TutorialNextPage", "ChangeLanguage:KOREAN",
+                        "StartGame", "OpenAdverPage"}))
+            tap_any(false);
     }
     void hold() {
         engine::SceneObject* stick = world_.find("JoyStick");
@@ -155,7 +153,6 @@ private:
     std::mt19937_64 rng_;
     Figures& fig_;
     int wait_ = 1;
-    int trace_ = 0;
     bool holding_ = false;
     engine::vec2 origin_;
 };
@@ -167,7 +164,9 @@ public:
         world_.events().set_sink([this](std::string_view kind, const nlohmann::json& fields) { on_event(kind, fields); });
         world_.log().add_sink([this](engine::Log::Level level, std::string_view text) {
             if (level != engine::Log::Level::error) return;
-            if (++fig_.error_lines <= 5) fig_.error_samples.emplace_back(text);
+            ++fig_.error_lines;
+            auto& seen = fig_.error_samples;
+            if (seen.size() < 10 && std::find(seen.begin(), seen.end(), text) == seen.end()) seen.emplace_back(text);
         });
     }
 

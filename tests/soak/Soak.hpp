@@ -30,7 +30,7 @@ struct Figures {
     int taps = 0, holds = 0, gold_commands = 0;
     int cleared = 0, failed = 0;       // "result" events
     int error_lines = 0;               // error lines of the developer log
-    std::vector<std::string> error_samples;  // the first few of them
+    std::vector<std::string> error_samples;  // the first few different ones
     std::vector<std::string> failures;  // broken rules, each with its frame
 };
 
