@@ -145,13 +145,64 @@ struct TreeRayQuery {
     }
 };
 
+// True when the fixture is an upright box whose core overlaps the upright box `core` over some
+// area: then Box2D's overlap test, which allows for both shapes' skins, says so too, and the
+// navigation's scan of the tiles skips its costly general case.
+inline bool boxes_overlap(const b2AABB& core, const b2Fixture& f) {
+    if (f.GetType() != b2Shape::e_polygon) return false;
+    const auto& poly = *static_cast<const b2PolygonShape*>(f.GetShape());
+    const b2Transform& xf = f.GetBody()->GetTransform();
+    if (poly.m_count != 4 || xf.q.s != 0 || xf.q.c != 1) return false;
+    b2Vec2 lo = poly.m_vertices[0], hi = poly.m_vertices[0];
+    for (int i = 0; i < 4; ++i) {
+        const b2Vec2 n = poly.m_normals[i];
+        if (n.x != 0 && n.y != 0) return false;  // a turned edge
+        lo = b2Min(lo, poly.m_vertices[i]);
+        hi = b2Max(hi, poly.m_vertices[i]);
+    }
+    lo += xf.p;
+    hi += xf.p;
+    return core.lowerBound.x < hi.x && lo.x < core.upperBound.x && core.lowerBound.y < hi.y && lo.y < core.upperBound.y;
+}
+
+// Box2D's polygon ray cast (b2PolygonShape::RayCast) step for step, so that its answers are the
+// library's to the last bit, but inline: the tile walk tries it on every box it passes.
+inline bool polygon_ray(const b2PolygonShape& s, const b2Transform& xf, const b2RayCastInput& in,
+                        b2RayCastOutput& out) {
+    b2Vec2 p1 = b2MulT(xf.q, in.p1 - xf.p);
+    b2Vec2 p2 = b2MulT(xf.q, in.p2 - xf.p);
+    b2Vec2 d = p2 - p1;
+    float lower = 0.0f, upper = in.maxFraction;
+    int32 index = -1;
+    for (int32 i = 0; i < s.m_count; ++i) {
+        float numerator = b2Dot(s.m_normals[i], s.m_vertices[i] - p1);
+        float denominator = b2Dot(s.m_normals[i], d);
+        if (denominator == 0.0f) {
+            if (numerator < 0.0f) return false;
+        } else if (denominator < 0.0f && numerator < lower * denominator) {
+            lower = numerator / denominator;  // the segment enters this half-plane
+            index = i;
+        } else if (denominator > 0.0f && numerator < upper * denominator) {
+            upper = numerator / denominator;  // and leaves this one
+        }
+        if (upper < lower) return false;
+    }
+    if (index < 0) return false;
+    out.fraction = lower;
+    out.normal = b2Mul(xf.q, s.m_normals[index]);
+    return true;
+}
+
 // Casts the ray on one fixture exactly as Box2D's world query does, and hands the hit on.
 template <class Hits>
 struct FixtureRay {
     Hits& hits;
     float cast(Collider& c, b2Fixture& f, const b2RayCastInput& in) {
         b2RayCastOutput out;
-        if (!f.RayCast(&out, in, 0)) return in.maxFraction;
+        bool hit = f.GetType() == b2Shape::e_polygon
+                       ? polygon_ray(*static_cast<const b2PolygonShape*>(f.GetShape()), f.GetBody()->GetTransform(), in, out)
+                       : f.RayCast(&out, in, 0);
+        if (!hit) return in.maxFraction;
         float fraction = out.fraction;
         b2Vec2 point = (1.0f - fraction) * in.p1 + fraction * in.p2;
         return hits.hit(c, f, point, out.normal, fraction);
@@ -647,8 +698,17 @@ struct Physics::Impl {
     // The cells near a ray, column by column in its direction, of a group of maps over the same
     // cells, each handed to ray.cast(collider, fixture, input) under Box2D's ray rules. Returns
     // the clip fraction, 0 when the query ends.
+    // The boxes a ray walk passes, cast on in batches: with no call inside it, the walk keeps its
+    // numbers in registers.
+    struct Found {
+        b2Fixture* fixture;
+        Collider* collider;
+        float t_near;  // where the ray reaches the box's column
+    };
+    std::vector<Found> found;
+
     template <class Ray>
-    static float each_cell_on_ray(const GridView* const* maps, size_t count, b2RayCastInput in, Ray& ray) {
+    float each_cell_on_ray(const GridView* const* maps, size_t count, b2RayCastInput in, Ray& ray) {
         auto cast = [&](Collider& c, b2Fixture& f) {
             float v = ray.cast(c, f, in);
             if (v >= 0) in.maxFraction = v;
@@ -679,27 +739,46 @@ struct Physics::Impl {
         const float per_x = upright ? 0 : 1 / d.x;
         const float edge_near = forward ? -m : 1 + m, edge_far = forward ? 1 + m : -m;
         const ptrdiff_t width = g.width;
-        for (;; x += step) {
-            float c0 = t0, c1 = std::min(t1, in.maxFraction);
-            if (!upright) {
-                const float fx = static_cast<float>(x) - a.x;
-                const float t_near = (fx + edge_near) * per_x;
-                if (t_near > c1) break;  // this column and those after it lie past the clip
-                c0 = std::max(c0, t_near);
-                c1 = std::min(c1, (fx + edge_far) * per_x);
-            }
-            if (c0 <= c1) {
-                float v0 = a.y + d.y * c0, v1 = a.y + d.y * c1;
-                if (v0 > v1) std::swap(v0, v1);
-                const int y0 = std::max(g.y_min, floor_cell(v0 - m)), y1 = std::min(g.y_max - 1, floor_cell(v1 + m));
-                for (size_t i = 0; i < count; ++i) {
-                    const GridView& map = *maps[i];
-                    b2Fixture* const* cell = map.origin + x + y0 * width;
-                    for (int y = y0; y <= y1; ++y, cell += width)
-                        if (b2Fixture* f = *cell; f && !cast(*map.collider, *f)) return 0;
+        // Room for every row of every map's column at least, so that each batch takes a column.
+        const size_t room = std::max<size_t>(64, count * static_cast<size_t>(g.y_max - g.y_min));
+        if (found.size() < room) found.resize(room);
+        Found* const batch = found.data();
+        for (bool walked = false; !walked;) {
+            size_t n = 0;
+            for (;; x += step) {
+                float c0 = t0, c1 = std::min(t1, in.maxFraction), t_near = c0;
+                if (!upright) {
+                    const float fx = static_cast<float>(x) - a.x;
+                    t_near = (fx + edge_near) * per_x;
+                    if (t_near > c1) {  // this column and those after it lie past the clip
+                        walked = true;
+                        break;
+                    }
+                    c0 = std::max(c0, t_near);
+                    c1 = std::min(c1, (fx + edge_far) * per_x);
+                }
+                if (c0 <= c1) {
+                    float v0 = a.y + d.y * c0, v1 = a.y + d.y * c1;
+                    if (v0 > v1) std::swap(v0, v1);
+                    const int y0 = std::max(g.y_min, floor_cell(v0 - m));
+                    const int y1 = std::min(g.y_max - 1, floor_cell(v1 + m));
+                    if (n + count * static_cast<size_t>(std::max(0, y1 - y0 + 1)) > room) break;  // cast first
+                    for (size_t i = 0; i < count; ++i) {
+                        const GridView& map = *maps[i];
+                        b2Fixture* const* cell = map.origin + x + y0 * width;
+                        for (int y = y0; y <= y1; ++y, cell += width)
+                            if (*cell) batch[n++] = {*cell, map.collider, t_near};
+                    }
+                }
+                if (x == x_end) {
+                    walked = true;
+                    break;
                 }
             }
-            if (x == x_end) break;
+            for (size_t i = 0; i < n; ++i) {
+                if (batch[i].t_near > in.maxFraction) return in.maxFraction;  // past a nearer hit
+                if (!cast(*batch[i].collider, *batch[i].fixture)) return 0;
+            }
         }
         return in.maxFraction;
     }
@@ -956,15 +1035,19 @@ std::vector<Collider*> Physics::overlap_circle(vec2 center, float radius, uint32
 
 bool Physics::overlap_box(vec2 center, vec2 half, uint32_t mask, bool hit_triggers) {
     impl_->sync_shapes();
+    const vec2 core{std::max(half.x, 0.001f), std::max(half.y, 0.001f)};
     b2PolygonShape shape;
-    shape.SetAsBox(std::max(half.x, 0.001f), std::max(half.y, 0.001f));
+    shape.SetAsBox(core.x, core.y);
     b2Transform xf(b2Vec2(center.x, center.y), b2Rot(0));
     b2AABB box;
     box.lowerBound.Set(center.x - half.x, center.y - half.y);
     box.upperBound.Set(center.x + half.x, center.y + half.y);
+    b2AABB core_box;
+    core_box.lowerBound.Set(center.x - core.x, center.y - core.y);
+    core_box.upperBound.Set(center.x + core.x, center.y + core.y);
     bool hit = false;
     impl_->query_box(impl_->plan(mask, hit_triggers), box, kSkinReach, [&](Collider&, b2Fixture& f) {
-        hit = b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
+        hit = boxes_overlap(core_box, f) || b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
         return !hit;
     });
     return hit;
