@@ -1,7 +1,9 @@
 // The cost of wolves: a whole frame of a running stage with 10, 100 and 1000 wolves roaming a
 // farm-sized map (48 x 32 cells with groves of trees), next to the bare Box2D work the same
 // wolves stand for: the same bodies stepped in a plain b2World and the same number of ray casts
-// (21 cone rays, 21 player rays and 9 eye lines per wolf per frame), measured in the same run.
+// (21 cone rays and 9 eye lines per wolf per frame; the 21 rays towards the farmer are cast only
+// near him, and he stays away here), measured in the same run. The stage's own count of rays cast
+// is printed next to the bare run's, so the two do the same work.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -27,7 +29,7 @@ namespace {
 
 constexpr int kW = 48, kH = 32;
 constexpr double kFrame = 1.0 / 60;
-constexpr int kRaysPerWolf = 21 + 21 + 9;
+constexpr int kRaysPerWolf = 21 + 9;
 
 // The farm: border fence and groves, the same cells for both measurements.
 std::vector<engine::vec3i> TreeCells() {
@@ -104,8 +106,12 @@ struct Stage {
 
 void StageFrame(benchmark::State& state) {
     Stage stage(static_cast<int>(state.range(0)));
+    const uint64_t rays_before = stage.world.physics().rays_cast();
     for (auto _ : state) stage.world.frame(kFrame);
     state.counters["wolves"] = static_cast<double>(state.range(0));
+    // The rays the stage really cast, per wolf and frame, next to the bare run's kRaysPerWolf.
+    state.counters["rays_per_wolf"] = static_cast<double>(stage.world.physics().rays_cast() - rays_before) /
+                                      static_cast<double>(state.iterations() * state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -167,6 +173,7 @@ void BareBox2D(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(hits);
     state.counters["wolves"] = static_cast<double>(n);
+    state.counters["rays_per_wolf"] = kRaysPerWolf;
     state.SetItemsProcessed(state.iterations() * n);
 }
 

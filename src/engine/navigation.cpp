@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "engine/path_agent.hpp"
 #include "engine/physics.hpp"
@@ -59,8 +60,9 @@ void NavGrid::update_moves(vec3i c) {
 
 vec3i NavGrid::cell_of(vec2 p) const {
     float cs = settings_.cell_size;
-    return {static_cast<int>(std::floor((p.x - settings_.origin.x) / cs)),
-            static_cast<int>(std::floor((p.y - settings_.origin.y) / cs)), 0};
+    vec2 q{p.x - settings_.origin.x, p.y - settings_.origin.y};
+    if (cs != 1) q = {q.x / cs, q.y / cs};  // a division by 1 changes nothing: the straightening asks often
+    return {static_cast<int>(std::floor(q.x)), static_cast<int>(std::floor(q.y)), 0};
 }
 
 vec3i NavGrid::clamp(vec3i c) const {
@@ -219,12 +221,17 @@ void Navigation::scan_cells(int x0, int y0, int x1, int y1) {
     const NavGridSettings& s = grid_.settings();
     float half = s.cell_size * (0.5f - std::clamp(s.probe_margin, 0.0f, 0.45f));
     Physics& physics = world_.physics();
-    for (int y = std::max(0, y0); y <= std::min(grid_.height() - 1, y1); ++y)
-        for (int x = std::max(0, x0); x <= std::min(grid_.width() - 1, x1); ++x) {
-            vec2 c = grid_.center_of({x, y, 0});
-            bool blocked = physics.overlap_box(c, {half, half}, s.obstacle_mask, s.triggers_block);
-            grid_.set_walkable({x, y, 0}, !blocked);
-        }
+    x0 = std::max(0, x0);
+    x1 = std::min(grid_.width() - 1, x1);
+    if (x1 < x0) return;
+    // A row at a time: nothing moves while the grid is scanned.
+    std::vector<vec2> centers(static_cast<size_t>(x1 - x0 + 1));
+    std::unique_ptr<bool[]> blocked(new bool[centers.size()]);
+    for (int y = std::max(0, y0); y <= std::min(grid_.height() - 1, y1); ++y) {
+        for (int x = x0; x <= x1; ++x) centers[static_cast<size_t>(x - x0)] = grid_.center_of({x, y, 0});
+        physics.overlap_boxes(centers, {half, half}, {blocked.get(), centers.size()}, s.obstacle_mask, s.triggers_block);
+        for (int x = x0; x <= x1; ++x) grid_.set_walkable({x, y, 0}, !blocked[static_cast<size_t>(x - x0)]);
+    }
 }
 
 void Navigation::ensure_scanned() {

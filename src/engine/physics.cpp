@@ -233,7 +233,7 @@ struct NearestRay {
 // polygons carry a skin of 0.01 units, and rounding differs), so that no cell Box2D could report
 // is left out; Box2D's exact tests on each cell then decide, as they would for Box2D's own query.
 constexpr float kPointBox = 0.001f;  // half the box a point query asks Box2D about
-constexpr float kSkinReach = 0.03f;  // world units: two skins of 0.01 and room for rounding
+constexpr float kSkinReach = 0.025f;  // world units: two skins of 0.01 and room for rounding
 constexpr float kCellSlack = 0.02f;  // cell units, against rounding
 
 int floor_int(float v) {
@@ -248,10 +248,11 @@ inline int floor_cell(float v) {
     return i - (static_cast<float>(i) > v);
 }
 
-// Clips the parameter range [t0, t1] of p + t * dp to lo <= p <= hi; false when nothing is left.
-inline bool clip_to(float p, float dp, float lo, float hi, float& t0, float& t1) {
+// Clips the parameter range [t0, t1] of p + t * dp to lo <= p <= hi, roughly (per_dp is 1 / dp:
+// the walk's slack covers the rounding); false when nothing is left.
+inline bool clip_to(float p, float dp, float per_dp, float lo, float hi, float& t0, float& t1) {
     if (dp == 0) return p >= lo && p <= hi && t0 <= t1;
-    float ta = (lo - p) / dp, tb = (hi - p) / dp;
+    float ta = (lo - p) * per_dp, tb = (hi - p) * per_dp;
     if (ta > tb) std::swap(ta, tb);
     t0 = std::max(t0, ta);
     t1 = std::min(t1, tb);
@@ -342,15 +343,54 @@ struct Physics::Impl {
     Impl() { world.SetAllowSleeping(false); }
 
     BodyRecord& record_of(SceneObject& obj) {
-        BodyRecord& rec = records[obj.id()];
-        rec.object = &obj;
-        return rec;
+        auto [it, fresh] = records.try_emplace(obj.id());
+        if (fresh) ordered_stale = true;
+        it->second.object = &obj;
+        return it->second;
+    }
+
+    // The records in the map's order (by object id), as a plain list: the syncs of every step walk
+    // it, and most records are those of hidden pooled objects.
+    std::vector<BodyRecord*> ordered;
+    bool ordered_stale = false;
+    const std::vector<BodyRecord*>& in_order() {
+        if (ordered_stale) {
+            ordered.clear();
+            for (auto& [id, rec] : records) ordered.push_back(&rec);
+            ordered_stale = false;
+            enabled_stale = true;
+        }
+        return ordered;
+    }
+
+    // Those of them with an enabled body, in the same order. A sync looks at the disabled ones
+    // only when some object was shown or hidden since the last (they stay as they are otherwise),
+    // and the steps after a sync write back the enabled ones only.
+    std::vector<BodyRecord*> enabled_records;
+    bool enabled_stale = true;
+    uint64_t synced_at = 0;  // the world's count of objects shown or hidden at the last full sync
+
+    void sync_all(uint64_t shown_or_hidden) {
+        const auto& all = in_order();
+        if (enabled_stale || shown_or_hidden != synced_at) {
+            for (BodyRecord* rec : all) sync_record(*rec);
+            enabled_records.clear();
+            for (BodyRecord* rec : all)
+                if (rec->body && rec->enabled) enabled_records.push_back(rec);
+            enabled_stale = false;
+            synced_at = shown_or_hidden;
+        } else {
+            for (BodyRecord* rec : enabled_records) sync_record(*rec);
+        }
     }
 
 
     FixtureSetup setup_for(const BodyRecord& rec, const Collider& c) const {
+        return setup_for(rec, c, rec.object->world_matrix().scale());
+    }
+    FixtureSetup setup_for(const BodyRecord& rec, const Collider& c, vec2 world_scale) const {
         FixtureSetup s;
-        s.scale = rec.object->world_matrix().scale();
+        s.scale = world_scale;
         int layer = clamp_layer(rec.object->layer());
         s.category = static_cast<uint16_t>(1u << layer);
         s.mask = layers.collides[layer];
@@ -403,16 +443,19 @@ struct Physics::Impl {
         }
         if (!active) return;
         vec3 p = rec.object->position();
-        float angle = rec.object->rotation_z();
+        // The turn and the scale from one walk up the parents (rotation_z() is this matrix's turn).
+        const Affine world_m = rec.object->world_matrix();
+        float angle = world_m.rotation_degrees();
         if (p.x != rec.last_pos.x || p.y != rec.last_pos.y || angle != rec.last_angle) {
             rec.body->SetTransform(b2Vec2(p.x, p.y), angle * deg_to_rad);
             rec.last_pos = p;
             rec.last_angle = angle;
         }
         apply_body_settings(rec);
+        const vec2 world_scale = world_m.scale();
         for (Collider* c : rec.colliders) {
             if (c->enabled)
-                c->sync_fixtures(*rec.body, setup_for(rec, *c));
+                c->sync_fixtures(*rec.body, setup_for(rec, *c, world_scale));
             else
                 c->clear_fixtures(*rec.body);
         }
@@ -523,6 +566,7 @@ struct Physics::Impl {
         if (it == records.end() || it->second.rb || !it->second.colliders.empty()) return;
         if (it->second.body) world.DestroyBody(it->second.body);
         records.erase(it);
+        ordered_stale = true;
     }
 
     // ---- the query index -----------------------------------------------------------------------
@@ -579,9 +623,11 @@ struct Physics::Impl {
         index_dirty = false;
         ++index_stamp;
         for (TileEntry& e : tile_colliders) e.in_queries = view_of(e, e.view);
-        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
-            auto* rec = reinterpret_cast<BodyRecord*>(b->GetUserData().pointer);
-            if (!b->IsEnabled() || !rec || rec->plain_colliders == 0) continue;
+        // The enabled bodies: those of the last full sync, unless records came or went since.
+        const auto& records_now = enabled_stale || ordered_stale ? in_order() : enabled_records;
+        for (BodyRecord* rec : records_now) {
+            b2Body* b = rec->body;
+            if (!b || rec->plain_colliders == 0 || !rec->enabled) continue;  // hidden: out of the queries
             int layer = clamp_layer(rec->object->layer());
             for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
                 Collider* c = owner_of(f);
@@ -725,8 +771,10 @@ struct Physics::Impl {
         // The stretch [t0, t1] of the ray over the grid (and a slack around it), so that the walk
         // below never leaves it.
         float t0 = 0, t1 = in.maxFraction;
-        if (!clip_to(a.x, d.x, static_cast<float>(g.x_min) - m, static_cast<float>(g.x_max) + m, t0, t1) ||
-            !clip_to(a.y, d.y, static_cast<float>(g.y_min) - m, static_cast<float>(g.y_max) + m, t0, t1))
+        const bool upright = d.x == 0;
+        const float per_x = upright ? 0 : 1 / d.x, per_y = d.y == 0 ? 0 : 1 / d.y;
+        if (!clip_to(a.x, d.x, per_x, static_cast<float>(g.x_min) - m, static_cast<float>(g.x_max) + m, t0, t1) ||
+            !clip_to(a.y, d.y, per_y, static_cast<float>(g.y_min) - m, static_cast<float>(g.y_max) + m, t0, t1))
             return in.maxFraction;
         // Columns in the ray's direction; t_near and t_far bound the ray's stretch over column x
         // and the slack around it, stepping by |1 / d.x| from one column to the next.
@@ -735,8 +783,6 @@ struct Physics::Impl {
         const float ua = a.x + d.x * t0, ub = a.x + d.x * t1;
         int x = std::clamp(floor_cell(forward ? ua - m : ua + m), g.x_min, g.x_max - 1);
         const int x_end = std::clamp(floor_cell(forward ? ub + m : ub - m), g.x_min, g.x_max - 1);
-        const bool upright = d.x == 0;
-        const float per_x = upright ? 0 : 1 / d.x;
         const float edge_near = forward ? -m : 1 + m, edge_far = forward ? 1 + m : -m;
         const ptrdiff_t width = g.width;
         // Room for every row of every map's column at least, so that each batch takes a column.
@@ -881,6 +927,26 @@ struct Physics::Impl {
         return found;
     }
 
+    bool overlap_box(const QueryPlan& plan, vec2 center, vec2 half) {
+        const vec2 core{std::max(half.x, 0.001f), std::max(half.y, 0.001f)};
+        b2PolygonShape shape;
+        shape.SetAsBox(core.x, core.y);
+        b2Transform xf(b2Vec2(center.x, center.y), b2Rot(0));
+        b2AABB box;
+        box.lowerBound.Set(center.x - half.x, center.y - half.y);
+        box.upperBound.Set(center.x + half.x, center.y + half.y);
+        b2AABB core_box;
+        core_box.lowerBound.Set(center.x - core.x, center.y - core.y);
+        core_box.upperBound.Set(center.x + core.x, center.y + core.y);
+        bool hit = false;
+        query_box(plan, box, kSkinReach, [&](Collider&, b2Fixture& f) {
+            hit = boxes_overlap(core_box, f) ||
+                  b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
+            return !hit;
+        });
+        return hit;
+    }
+
     // The nearest hit of a ray that does not start inside a shape.
     RaycastHit cast(const QueryPlan& plan, vec2 origin, vec2 dir, float max_distance) {
         RaycastHit out;
@@ -913,16 +979,15 @@ size_t Physics::body_count() const {
 }
 
 void Physics::sync() {
-    for (auto& [id, rec] : impl_->records) impl_->sync_record(rec);
+    impl_->sync_all(world_.shown_or_hidden());
     impl_->fresh_records = false;
     impl_->index_dirty = true;
 }
 
 void Physics::step(double dt) {
-    (void)world_;
     sync();
     impl_->world.Step(static_cast<float>(dt), kVelocityIterations, kPositionIterations);
-    for (auto& [id, rec] : impl_->records) impl_->write_back(rec);
+    for (BodyRecord* rec : impl_->enabled_records) impl_->write_back(*rec);
     impl_->index_dirty = true;
     impl_->collect_contacts();
 }
@@ -995,6 +1060,7 @@ RaycastHit hit_inside(Collider& c, vec2 origin, vec2 dir) {
 
 RaycastHit Physics::raycast(vec2 origin, vec2 direction, float max_distance, uint32_t mask, bool hit_triggers) {
     impl_->sync_shapes();
+    ++rays_cast_;
     const QueryPlan& plan = impl_->plan(mask, hit_triggers);
     vec2 dir = direction.normalized();
     // Starting inside a shape is a hit at once, as the game's line-of-sight checks expect.
@@ -1007,6 +1073,7 @@ void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_
     impl_->sync_shapes();
     const QueryPlan& plan = impl_->plan(mask, hit_triggers);
     Collider* start = impl_->inside(plan, origin);
+    rays_cast_ += std::min(directions.size(), hits.size());
     for (size_t i = 0; i < directions.size() && i < hits.size(); ++i) {
         vec2 dir = directions[i].normalized();
         hits[i] = start ? hit_inside(*start, origin, dir) : impl_->cast(plan, origin, dir, max_distance);
@@ -1035,22 +1102,14 @@ std::vector<Collider*> Physics::overlap_circle(vec2 center, float radius, uint32
 
 bool Physics::overlap_box(vec2 center, vec2 half, uint32_t mask, bool hit_triggers) {
     impl_->sync_shapes();
-    const vec2 core{std::max(half.x, 0.001f), std::max(half.y, 0.001f)};
-    b2PolygonShape shape;
-    shape.SetAsBox(core.x, core.y);
-    b2Transform xf(b2Vec2(center.x, center.y), b2Rot(0));
-    b2AABB box;
-    box.lowerBound.Set(center.x - half.x, center.y - half.y);
-    box.upperBound.Set(center.x + half.x, center.y + half.y);
-    b2AABB core_box;
-    core_box.lowerBound.Set(center.x - core.x, center.y - core.y);
-    core_box.upperBound.Set(center.x + core.x, center.y + core.y);
-    bool hit = false;
-    impl_->query_box(impl_->plan(mask, hit_triggers), box, kSkinReach, [&](Collider&, b2Fixture& f) {
-        hit = boxes_overlap(core_box, f) || b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
-        return !hit;
-    });
-    return hit;
+    return impl_->overlap_box(impl_->plan(mask, hit_triggers), center, half);
+}
+
+void Physics::overlap_boxes(std::span<const vec2> centers, vec2 half, std::span<bool> hits, uint32_t mask,
+                            bool hit_triggers) {
+    impl_->sync_shapes();
+    const QueryPlan& plan = impl_->plan(mask, hit_triggers);
+    for (size_t i = 0; i < centers.size() && i < hits.size(); ++i) hits[i] = impl_->overlap_box(plan, centers[i], half);
 }
 
 // ---- registration ------------------------------------------------------------------------------

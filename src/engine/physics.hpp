@@ -80,6 +80,9 @@ public:
                                           bool hit_triggers = true);
     // True when any shape on the mask overlaps the box (centre, half extents), axis aligned.
     bool overlap_box(vec2 center, vec2 half_extents, uint32_t layer_mask, bool hit_triggers = true);
+    // overlap_box for each of a row of equal boxes (a navigation scan), into hits[i].
+    void overlap_boxes(std::span<const vec2> centers, vec2 half_extents, std::span<bool> hits, uint32_t layer_mask,
+                       bool hit_triggers = true);
 
     // Registration, called by the components (engine internal).
     void add_collider(Collider& c);
@@ -89,6 +92,8 @@ public:
     void body_changed(RigidBody& rb);
     void layer_changed();
     size_t body_count() const;
+    // Rays cast so far (each of a raycasts() batch counts), so that benchmarks can show the work done.
+    uint64_t rays_cast() const { return rays_cast_; }
 
     // The queries find their candidate shapes in an index of their own (one tree per layer, and
     // the tile maps' grids) rather than in Box2D's tree of every shape; both give the same answers.
@@ -99,6 +104,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     World& world_;
+    uint64_t rays_cast_ = 0;
 };
 
 }  // namespace engine

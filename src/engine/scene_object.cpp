@@ -11,6 +11,9 @@ SceneObject::SceneObject(World& world, std::string name)
     : world_(&world), id_(world.next_object_id()), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() {
+    // Components that go may still look up the others: no lookup may find a gone one.
+    tearing_down_ = true;
+    found_ = {};
     // Children first, then our own components, in reverse order of addition.
     children_.clear();
     while (!components_.empty()) components_.pop_back();
@@ -21,6 +24,12 @@ bool SceneObject::is_ancestor_of(const SceneObject& other) const {
     for (const SceneObject* p = other.parent_; p; p = p->parent_)
         if (p == this) return true;
     return false;
+}
+
+void SceneObject::remember(const std::type_info* type, void* component) const {
+    if (tearing_down_) return;
+    found_[next_found_] = {type, component};
+    next_found_ = static_cast<uint8_t>((next_found_ + 1) % found_.size());
 }
 
 void SceneObject::attach(std::unique_ptr<Component> c) {
@@ -66,6 +75,7 @@ void SceneObject::set_active(bool on) {
     active_self_ = on;
     bool was = active_;
     refresh_active(parent_ ? parent_->active_ : true);
+    if (was != active_) world_->note_shown_or_hidden();
     if (was && !active_) stop_routines_below();
     if (!was && active_) world_->object_shown(*this);
 }
@@ -113,6 +123,7 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
         local_.rotation.z = local.rotation_degrees();
     }
     refresh_active(parent ? parent->active_ : true);
+    if (was != active_) world_->note_shown_or_hidden();
     if (was && !active_) stop_routines_below();
     if (!was && active_) world_->object_shown(*this);
 }

@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -76,8 +78,16 @@ public:
     }
     template <class T>
     T* get_component() const {
+        // Components are only ever added after the others, so the first of a type stays the first:
+        // a found one is kept for the next look (hot paths look up the same few every step).
+        const std::type_info* type = &typeid(T);
+        for (const Found& f : found_)
+            if (f.type == type) return static_cast<T*>(f.component);
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get())) {
+                remember(type, t);
+                return t;
+            }
         return nullptr;
     }
     template <class T>
@@ -104,6 +114,7 @@ public:
 private:
     friend class World;
     void attach(std::unique_ptr<Component> c);
+    void remember(const std::type_info* type, void* component) const;
     void refresh_active(bool parent_active);
     void stop_routines_below();
     std::unique_ptr<SceneObject> detach_child(SceneObject* child);
@@ -122,6 +133,14 @@ private:
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Transform local_;
+    // The components last found by type (none while the object is torn down).
+    struct Found {
+        const std::type_info* type = nullptr;
+        void* component = nullptr;
+    };
+    mutable std::array<Found, 4> found_{};
+    mutable uint8_t next_found_ = 0;
+    bool tearing_down_ = false;
 };
 
 }  // namespace engine

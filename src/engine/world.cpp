@@ -143,7 +143,7 @@ void World::register_component(Component* c) {
     uint8_t& lacks = type_lacks_hooks_[std::type_index(typeid(*c))];
     c->type_lacks_hooks_ = &lacks;
     for (int h = 0; h < hook_count; ++h)
-        if (!(lacks & (1u << h))) hook_lists_[h].push_back(c->registry_index_);
+        if (!(lacks & (1u << h))) hooks_[h].all.push_back(c->registry_index_);
     ++live_components_;
     if (build_depth_ == 0 && c->object().active()) {
         c->created_ = true;
@@ -215,32 +215,52 @@ constexpr uint32_t kLeft = UINT32_MAX;  // an entry of a hook list whose compone
 template <class F>
 void World::each_started(int hook, F&& f) {
     const uint8_t bit = static_cast<uint8_t>(1u << hook);
-    // Components registered meanwhile are appended; they start on a later frame anyway.
-    size_t n = hook_lists_[hook].size();
-    bool left = false;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t index = hook_lists_[hook][i];
-        Component* c = index == kLeft ? nullptr : registry_[index];
-        if (!c) continue;
-        if (*c->type_lacks_hooks_ & bit) {
-            hook_lists_[hook][i] = kLeft;
-            left = true;
-            continue;
+    HookList& list = hooks_[hook];
+    std::vector<uint32_t>& all = list.all;
+    // Until an object is shown or hidden or a component starts, the same components are due:
+    // they are kept apart from the many that wait on hidden objects.
+    if (list.live_shown != shown_or_hidden_ || list.live_starts != starts_) {
+        list.live.clear();
+        for (uint32_t& index : all) {
+            Component* c = index == kLeft ? nullptr : registry_[index];
+            if (c && (*c->type_lacks_hooks_ & bit)) index = kLeft;
+            if (index != kLeft && c && c->started_ && c->object_->active_) list.live.push_back(index);
         }
-        if (!c->started_ || !c->object_->active_) continue;
+        std::erase(all, kLeft);
+        list.live_shown = shown_or_hidden_;
+        list.live_starts = starts_;
+    }
+    // Components registered meanwhile are appended; they start on a later frame anyway.
+    const size_t n_all = all.size(), n = list.live.size();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t index = list.live[i];
+        Component* c = registry_[index];
+        if (!c || (*c->type_lacks_hooks_ & bit) || !c->started_ || !c->object_->active_) continue;
         f(c);
         // The hook may have removed its own component: only a live one is looked at again.
         if (registry_[index] == c && (c->lacks_hooks_ & bit)) *c->type_lacks_hooks_ |= bit;
+        if (list.live_shown == shown_or_hidden_) continue;
+        // The hook showed or hid something: the rest of the pass asks every candidate, in order.
+        list.live_shown = ~uint64_t{0};
+        for (size_t k = 0; k < n_all; ++k) {
+            const uint32_t later = all[k];
+            if (later == kLeft || later <= index) continue;
+            Component* d = registry_[later];
+            if (!d || (*d->type_lacks_hooks_ & bit) || !d->started_ || !d->object_->active_) continue;
+            f(d);
+            if (registry_[later] == d && (d->lacks_hooks_ & bit)) *d->type_lacks_hooks_ |= bit;
+        }
+        return;
     }
-    if (left) std::erase(hook_lists_[hook], kLeft);
 }
 
 void World::rebuild_hook_lists() {
     for (int h = 0; h < hook_count; ++h) {
-        auto& list = hook_lists_[h];
-        list.clear();
+        HookList& list = hooks_[h];
+        list.all.clear();
         for (uint32_t i = 0; i < registry_.size(); ++i)
-            if (!(*registry_[i]->type_lacks_hooks_ & (1u << h))) list.push_back(i);
+            if (!(*registry_[i]->type_lacks_hooks_ & (1u << h))) list.all.push_back(i);
+        list.live_shown = ~uint64_t{0};  // the indices changed
     }
 }
 
@@ -265,6 +285,7 @@ void World::run_first_frames() {
         if (!c || !c->object_->active_) continue;  // hidden ones wait until they are shown
         pending_start_[i] = nullptr;
         ++pending_holes_;
+        ++starts_;
         c->started_ = true;
         c->on_first_frame();
     }

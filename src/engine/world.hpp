@@ -105,6 +105,10 @@ public:
     void unregister_component(Component* c);
     void object_shown(SceneObject& obj);
     void object_gone(SceneObject& obj);
+    // Counts the objects shown or hidden, so that what follows many hidden objects (the physics'
+    // disabled bodies) looks at them again only after a change.
+    void note_shown_or_hidden() { ++shown_or_hidden_; }
+    uint64_t shown_or_hidden() const { return shown_or_hidden_; }
     uint64_t next_object_id() { return ++object_ids_; }
     std::unique_ptr<SceneObject> take_root(SceneObject* obj);
     void adopt_root(std::unique_ptr<SceneObject> obj);
@@ -143,9 +147,17 @@ private:
     std::vector<SceneObject*> destroy_queue_;
     std::vector<Component*> registry_;
     // Per hook (physics step, frame, late frame): the registry indices of the components that may
-    // have it, in registry order; a component whose hook turns out to be the base's leaves.
+    // have it, in registry order (a component whose hook turns out to be the base's leaves), and
+    // of those of them started on shown objects, as counted when last looked at.
     static constexpr int hook_count = 3;
-    std::vector<uint32_t> hook_lists_[hook_count];
+    struct HookList {
+        std::vector<uint32_t> all;
+        std::vector<uint32_t> live;
+        uint64_t live_shown = ~uint64_t{0};
+        uint64_t live_starts = ~uint64_t{0};
+    };
+    HookList hooks_[hook_count];
+    uint64_t starts_ = 0;  // components started so far
     // Hooks that components of a type leave as the base's: all components of a type share them,
     // so those of hidden objects need not wait to be called to leave the lists.
     std::unordered_map<std::type_index, uint8_t> type_lacks_hooks_;
@@ -162,6 +174,7 @@ private:
     std::function<void()> draw_;
     std::function<void(const std::string&)> scene_listener_;
     uint64_t object_ids_ = 0;
+    uint64_t shown_or_hidden_ = 0;
 };
 
 }  // namespace engine

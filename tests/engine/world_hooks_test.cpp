@@ -1,0 +1,140 @@
+// Who gets the per-frame hooks: the world skips components that wait on hidden objects and those
+// whose hooks are the base's, and must still call every shown, started one, in registry order, as
+// things are shown and hidden in the middle of a pass. Component lookups remember what they found
+// and must never hand out a component that is gone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scene_object.hpp"
+#include "engine/world.hpp"
+
+namespace engine {
+namespace {
+
+using Trace = std::vector<std::string>;
+
+struct Logger : Component {
+    Trace* trace;
+    explicit Logger(Trace* t) : trace(t) {}
+    void on_frame() override { trace->push_back(object().name()); }
+    void on_late_frame() override { trace->push_back(object().name() + " late"); }
+};
+
+// Shows one object and hides another from its own frame hook, once.
+struct Switcher : Component {
+    Trace* trace;
+    SceneObject* show = nullptr;
+    SceneObject* hide = nullptr;
+    bool armed = false;
+    explicit Switcher(Trace* t) : trace(t) {}
+    void on_frame() override {
+        trace->push_back(object().name());
+        if (!armed) return;
+        armed = false;
+        show->set_active(true);
+        hide->set_active(false);
+    }
+};
+
+struct Quiet : Component {};          // every hook the base's
+struct Loud : Quiet {                 // a type of its own with a hook of its own
+    Trace* trace;
+    explicit Loud(Trace* t) : trace(t) {}
+    void on_frame() override { trace->push_back(object().name() + " loud"); }
+};
+
+Trace Frame(World& w, Trace& trace) {
+    trace.clear();
+    w.frame(1.0 / 60);
+    return trace;
+}
+
+TEST(WorldHooks, ShowingAndHidingInAPassDecidesWhoIsCalledLaterInIt) {
+    World w;
+    Trace t;
+    SceneObject& a = w.create_object("a");
+    auto& switcher = a.add_component<Switcher>(&t);
+    a.add_component<Quiet>();
+    SceneObject& b = w.create_object("b");
+    b.add_component<Logger>(&t);
+    b.add_component<Quiet>();
+    b.add_component<Loud>(&t);
+    SceneObject& c = w.create_object("c");
+    c.add_component<Logger>(&t);
+    SceneObject& d = w.create_object("d");
+    d.add_component<Logger>(&t);
+    switcher.show = &c;
+    switcher.hide = &d;
+
+    EXPECT_EQ(Frame(w, t), (Trace{"a", "b", "b loud", "c", "d", "b late", "c late", "d late"}));
+    c.set_active(false);
+    EXPECT_EQ(Frame(w, t), (Trace{"a", "b", "b loud", "d", "b late", "d late"}));
+    EXPECT_EQ(Frame(w, t), (Trace{"a", "b", "b loud", "d", "b late", "d late"}));
+    switcher.armed = true;  // next pass: c shown and d hidden by a, before their turns
+    EXPECT_EQ(Frame(w, t), (Trace{"a", "b", "b loud", "c", "b late", "c late"}));
+    EXPECT_EQ(Frame(w, t), (Trace{"a", "b", "b loud", "c", "b late", "c late"}));
+    d.set_active(true);
+    b.set_active(false);
+    EXPECT_EQ(Frame(w, t), (Trace{"a", "c", "d", "c late", "d late"}));
+}
+
+TEST(WorldHooks, ComponentsWaitingOnAHiddenObjectStartWhenItIsShownHoweverLongItTook) {
+    World w;
+    Trace t;
+    SceneObject& pool = w.create_object("pool");
+    pool.add_component<Logger>(&t);
+    SceneObject& gone = w.create_object("gone");
+    gone.add_component<Logger>(&t);
+    pool.set_active(false);  // created, never started: waits for its object
+    gone.set_active(false);
+    SceneObject& other = w.create_object("other");
+    other.add_component<Logger>(&t);
+    for (int i = 0; i < 20; ++i) {
+        Frame(w, t);
+        if (i == 5) w.destroy(gone);                   // a waiting one goes
+        if (i % 7 == 3) other.set_active(i % 2 == 0);  // others shown and hidden meanwhile
+    }
+    other.set_active(true);
+    pool.set_active(true);
+    EXPECT_EQ(Frame(w, t), (Trace{"pool", "other", "pool late", "other late"}));
+}
+
+struct Lookup : Component {
+    int* looks;
+    Component** seen;
+    Lookup(int* n, Component** out) : looks(n), seen(out) {}
+    ~Lookup() override {
+        ++*looks;
+        *seen = object().get_component<Loud>();
+    }
+};
+
+TEST(SceneObjectComponents, LookupsFindTheFirstOfATypeAndNeverOneThatIsGone) {
+    World w;
+    Trace t;
+    int looks = 0;
+    Component* seen = nullptr;
+    {
+        SceneObject& o = w.create_object("o");
+        o.add_component<Lookup>(&looks, &seen);
+        auto& quiet = o.add_component<Quiet>();
+        auto& loud = o.add_component<Loud>(&t);
+        for (int i = 0; i < 3; ++i) {  // asked again and again, as hot paths do
+            EXPECT_EQ(o.get_component<Quiet>(), &quiet);
+            EXPECT_EQ(o.get_component<Loud>(), &loud);
+        }
+        auto& later = o.add_component<Loud>(&t);
+        EXPECT_EQ(o.get_component<Loud>(), &loud) << "a later one does not push the first aside";
+        EXPECT_NE(o.get_component<Loud>(), &later);
+        w.destroy(o);
+        w.frame(1.0 / 60);
+    }
+    // Components go in reverse order: when the first one went, the others were gone already.
+    EXPECT_EQ(looks, 1);
+    EXPECT_EQ(seen, nullptr);
+}
+
+}  // namespace
+}  // namespace engine
