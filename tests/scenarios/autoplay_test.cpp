@@ -32,14 +32,17 @@ TEST(Autoplay, GetsFromAFirstRunIntoAStageAndPlaysItThroughTheButtons) {
     EXPECT_EQ(r.state["settings"].value("IS_FIRST", 0), 1);  // the tutorial was read to its start button
     ASSERT_EQ(r.of_kind("result").size(), 1u);
 
-    // Every house the bot reports came from a press of the action button: the button plays the
-    // house sound whether or not the purchase goes through, and a house shows in the stage's count.
-    const int builds = CountPrefix(r, "builds a ");
-    EXPECT_GT(builds, 0);
-    EXPECT_GE(Count(r, "sound", "clip", "action_house"), builds);
-    int placed = 0;
-    for (auto& h : r.state["stage"]["houses"]) placed += h.value("placed", false) ? 1 : 0;
-    EXPECT_GT(placed + Count(r, "alarm", "type", "wolf_kill_house"), 0);
+    // Every tower and house the bot reports came from a press of the action button: the button
+    // plays the action's sound whether or not the purchase goes through, and what was built shows
+    // on the map (a house may have been killed by a wolf since).
+    const int towers = CountPrefix(r, "builds a bee tower");
+    const int houses = CountPrefix(r, "builds a ") - towers;
+    EXPECT_GT(towers, 0);
+    EXPECT_GE(Count(r, "sound", "clip", "action_tower"), towers);
+    EXPECT_GE(Count(r, "sound", "clip", "action_house"), houses);
+    int towers_placed = 0;
+    for (auto& t : r.state["stage"]["towers"]) towers_placed += t.value("placed", false) ? 1 : 0;
+    EXPECT_EQ(towers_placed, towers);
     // Cut trees pay 50 each through the cutting bar, which the button starts.
     const int cuts = CountPrefix(r, "cuts a tree");
     EXPECT_GT(cuts, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,7 @@ constexpr float kFleeHorizon = 12;     // units a flight looks ahead
 constexpr float kChaseRange = 14;      // a chasing wolf further off gives up soon
 constexpr float kLureRange = 6.5f;     // a wolf sent to the farmer's place is let come this near
 constexpr float kTooNear = 2.2f;       // any wolf this near is run from
+constexpr float kHeadingNear = 5;      // a wolf heading this way this near is run from
 constexpr double kMinFlight = 1.0;     // seconds a flight lasts at least
 constexpr float kApart = 9;            // units between a crying house and any other
 constexpr int kOpenGround = 150;       // openness under which the farmer is in a pocket
@@ -36,6 +38,14 @@ constexpr int kTrapLimit = 300;        // the dearest trap worth buying
 constexpr float kSafeExposure = 0.6f;  // house sites above this are not used
 constexpr float kTreeRate = 8;         // gold a second the trees are reckoned to bring at first
 constexpr int kDoorSpare = 45;         // seconds kept for the walk to the door
+constexpr float kTowerFlight = 18;     // units a flight goes to reach a tower
+constexpr float kTowerLead = 1.5f;     // units the farmer must be ahead of the wolves at the tower
+constexpr float kOverTower = 0.45f;    // how near the tower counts as over it
+constexpr int kKillPay = 1000;         // the n-th kill of a stage pays n times this
+constexpr int kTowerLimit = 7;         // towers enough to cover the places the wolves go to most
+constexpr float kRevivalRoom = 2.8f;   // units kept from such a place meanwhile
+constexpr double kRevivalCare = 6.5;   // seconds after a kill the farmer keeps off the open places
+constexpr double kPastTower = 1.0;     // seconds the farmer runs on past it before a new plan
 
 const Cell kSides[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
 
@@ -52,6 +62,21 @@ void FarmerBrain::begin(const Sight& sight, const engine::TileMap& fences) {
     next_survey_ = 0;
     tree_gold_ = 0;
     last_gold_ = sight.gold;
+}
+
+void FarmerBrain::trace(const Sight& s, double now) {
+    // BARNGUARD_AUTOPLAY_TRACE=1 writes where the farmer and the wolves he knows of are, four times a
+    // second, into the run's events: what the bot's choices are tuned on.
+    static const bool on = std::getenv("BARNGUARD_AUTOPLAY_TRACE") != nullptr;
+    if (!on || now < next_trace_) return;
+    next_trace_ = now + 0.25;
+    auto round = [](float v) { return std::round(v * 10) / 10; };
+    nlohmann::json wolves = nlohmann::json::array();
+    for (const WatchedWolf& w : watch_.wolves())
+        wolves.push_back({{"index", w.index}, {"x", round(w.pos.x)}, {"y", round(w.pos.y)}, {"chasing", w.chasing},
+                          {"after_me", w.after_me}});
+    events_.emit("autoplay_trace",
+                 {{"x", round(s.farmer.x)}, {"y", round(s.farmer.y)}, {"fleeing", fleeing_}, {"wolves", wolves}});
 }
 
 void FarmerBrain::note(const std::string& what) {
@@ -75,7 +100,7 @@ bool FarmerBrain::choose_action(const Sight& s, ActionEnum a, double now) {
     return false;
 }
 
-void FarmerBrain::map_dangers() {
+void FarmerBrain::map_dangers(double now) {
     const size_t n = static_cast<size_t>(grid_.width() * grid_.height());
     danger_.assign(n, 0);
     watched_.assign(n, 0);
@@ -98,6 +123,17 @@ void FarmerBrain::map_dangers() {
                 if (seen && !w.after_me) calm_view_[i] = 1;
             }
     }
+    // A killed wolf comes back a few seconds later on one of the places the wolves wander to:
+    // until then the farmer keeps off those without a tower.
+    if (now - killed_at_ < kRevivalCare)
+        for (const vec2 spot : spots_) {
+            if (guarded(spot) || (has_key_ && distance(spot, goal_) < 1)) continue;  // the door is worth it
+            const Cell at = FarmGrid::cell_of(spot);
+            for (int y = at.y - 4; y <= at.y + 4; ++y)
+                for (int x = at.x - 4; x <= at.x + 4; ++x)
+                    if (const Cell c{x, y, 0}; grid_.inside(c) && distance(FarmGrid::centre(c), spot) < kRevivalRoom)
+                        danger_[static_cast<size_t>(grid_.index(c))] = FarmGrid::unreachable;
+        }
 }
 
 float FarmerBrain::danger_cost(Cell c) const {
@@ -108,7 +144,16 @@ void FarmerBrain::think(const Sight& s, const engine::TileMap* trees, double now
     grid_.update(s, trees);
     grid_.measure_openness(now);
     watch_.update(s, now);
-    map_dangers();
+    if (s.kills != kills_) {
+        kills_ = s.kills;
+        killed_at_ = now;
+    }
+    spots_ = s.spots;
+    towers_ = s.towers;
+    has_key_ = s.has_key;
+    goal_ = s.goal;
+    map_dangers(now);
+    trace(s, now);
     if (!sites_.surveyed() || now >= next_survey_) {
         sites_.survey(grid_, s);
         next_survey_ = now + kSurveyGap;
@@ -122,7 +167,7 @@ void FarmerBrain::think(const Sight& s, const engine::TileMap* trees, double now
             note("buys the key");
         }
     }
-    if (flee(s, now) || step_aside(s, now)) {
+    if (flee(s, now) || step_aside(s, now) || leave_spots(s, now)) {
         finger_.steer(walker_.steer(grid_, s.farmer, now));
         return;
     }
@@ -137,8 +182,15 @@ bool FarmerBrain::flee(const Sight& s, double now) {
     const float k = fleeing_ ? 1.3f : 1.0f;  // a flight goes on a little past the point where it began
     for (const WatchedWolf& w : watch_.wolves()) {
         const float d = distance(w.pos, s.farmer) / k;
-        if ((w.chasing && d < kChaseRange) || (w.after_me && d < kLureRange) || d < kTooNear) hunters.push_back(&w);
-        else if ((w.after_me && d < kChaseRange) || d < kPocketAlarm) coming = true;
+        // A roaming wolf that passes by or stands is no reason to run; one that heads this way is.
+        const vec2 toward = (s.farmer - w.pos).normalized();
+        const bool heading_here = w.vel.length() > 0.5f && dot(w.vel.normalized(), toward) > 0.5f;
+        // A wolf killed in a chase comes back still set on the farmer for a few seconds, without its mark.
+        const bool back_from_death = now - killed_at_ > 4.5 && now - killed_at_ < 11.0;
+        if ((w.chasing && d < kChaseRange) || (w.after_me && d < kLureRange) || d < kTooNear ||
+            (heading_here && (d < kHeadingNear || (back_from_death && d < kPocketAlarm))))
+            hunters.push_back(&w);
+        else if ((w.after_me && d < kChaseRange) || (d < kPocketAlarm && heading_here)) coming = true;
     }
     // It will come all the way: meet it in the open, where a chase can be run.
     if (hunters.empty() && coming && grid_.openness(FarmGrid::cell_of(s.farmer)) < kOpenGround * k) {
@@ -161,6 +213,13 @@ bool FarmerBrain::flee(const Sight& s, double now) {
         flee_target_ = -1;
     }
     drop_trap(s, now);
+    if (over_tower_.has_value() && distance(s.farmer, *over_tower_) < kOverTower) {
+        // Just over it: the way on past it was planned with it, and the wolf follows into the stings.
+        passed_tower_ = *over_tower_;
+        passed_at_ = now;
+        over_tower_.reset();
+        next_plan_ = now + kPastTower;
+    }
     if (now < next_plan_ && walker_.walking()) return true;
     next_plan_ = now + kPlanGap;
 
@@ -171,6 +230,7 @@ bool FarmerBrain::flee(const Sight& s, double now) {
         float cost = 0;
         for (const WatchedWolf& w : watch_.wolves())
             if (distance(w.pos, p) < 1.7f) return FarmGrid::unreachable;
+        if (danger_[static_cast<size_t>(grid_.index(c))] >= FarmGrid::unreachable) return FarmGrid::unreachable;
         if (calm_view_[static_cast<size_t>(grid_.index(c))]) cost += 8;
         return cost;
     };
@@ -184,6 +244,12 @@ bool FarmerBrain::flee(const Sight& s, double now) {
         for (const auto& d : theirs) them[static_cast<size_t>(i)] = std::min(them[static_cast<size_t>(i)], d[static_cast<size_t>(i)]);
         const float me = mine[static_cast<size_t>(i)];
         if (me < FarmGrid::unreachable) lead[static_cast<size_t>(i)] = std::min(them[static_cast<size_t>(i)], 40.0f) - me;
+    }
+    // A tower the farmer reaches well before the wolves is the best way out: he runs over it and on,
+    // and the wolf on his heels is stung to death as it follows.
+    if (std::vector<vec2> way = way_over_tower(s, *hunters.front(), mine, them, keep_off, now); !way.empty()) {
+        walker_.go(std::move(way));
+        return true;
     }
     auto score_of = [&](int i) {
         const float me = mine[static_cast<size_t>(i)];
@@ -210,6 +276,40 @@ bool FarmerBrain::flee(const Sight& s, double now) {
     return true;
 }
 
+std::vector<vec2> FarmerBrain::way_over_tower(const Sight& s, const WatchedWolf& hunter, const std::vector<float>& mine,
+                                             const std::vector<float>& them, const std::function<float(Cell)>& keep_off,
+                                             double now) {
+    const vec2* best = nullptr;
+    float best_walk = kTowerFlight;
+    for (const vec2& t : s.towers) {
+        if (now - passed_at_ < 3 && distance(t, passed_tower_) < 0.5f) continue;
+        const size_t i = static_cast<size_t>(grid_.index(FarmGrid::cell_of(t)));
+        if (!grid_.inside(FarmGrid::cell_of(t)) || !(mine[i] < best_walk) || them[i] - mine[i] < kTowerLead) continue;
+        best_walk = mine[i];
+        best = &t;
+    }
+    if (!best) {
+        over_tower_.reset();
+        return {};
+    }
+    std::vector<vec2> way = grid_.path(s.farmer, FarmGrid::cell_of(*best), keep_off);
+    if (way.empty()) return {};
+    way.back() = *best;
+    // On past it, away from the wolf: straight on where the ground allows, else turning aside.
+    vec2 on = (*best - hunter.pos).normalized();
+    if (way.size() >= 2) on = (*best - way[way.size() - 2]).normalized();
+    for (float turn : {0.0f, 30.0f, -30.0f, 60.0f, -60.0f, 90.0f, -90.0f}) {
+        const float a = turn * engine::deg_to_rad;
+        const vec2 d{on.x * std::cos(a) - on.y * std::sin(a), on.x * std::sin(a) + on.y * std::cos(a)};
+        const vec2 beyond = *best + d * 3.0f;
+        if (grid_.blocked(FarmGrid::cell_of(beyond)) || !grid_.clear_line(*best, beyond, 0.33f)) continue;
+        way.push_back(beyond);
+        break;
+    }
+    over_tower_ = *best;
+    return way;
+}
+
 void FarmerBrain::drop_trap(const Sight& s, double now) {
     if (now - last_trap_ < kTrapGap || s.gold < s.trap_price || s.trap_price > kTrapLimit) return;
     bool near = false;
@@ -222,6 +322,30 @@ void FarmerBrain::drop_trap(const Sight& s, double now) {
         ++log_.traps;
         note("drops a trap");
     }
+}
+
+bool FarmerBrain::leave_spots(const Sight& s, double now) {
+    if (danger_cost(FarmGrid::cell_of(s.farmer)) < FarmGrid::unreachable || now - killed_at_ >= kRevivalCare) {
+        leaving_ = false;
+        return false;
+    }
+    if (!leaving_) {
+        leaving_ = true;
+        set_phase(Phase::walk, now);
+        next_plan_ = 0;
+    }
+    if (now < next_plan_ && walker_.walking()) return true;
+    next_plan_ = now + kPlanGap;
+    // The nearest cell out of reach of a wolf coming back, walking over the ground as it is.
+    const std::vector<float> mine = grid_.distances(s.farmer);
+    int best = -1;
+    for (int i = 0; i < grid_.width() * grid_.height(); ++i)
+        if (danger_[static_cast<size_t>(i)] < FarmGrid::unreachable && mine[static_cast<size_t>(i)] < FarmGrid::unreachable &&
+            (best < 0 || mine[static_cast<size_t>(i)] < mine[static_cast<size_t>(best)]))
+            best = i;
+    if (best < 0) return false;
+    walker_.go(grid_.path(s.farmer, grid_.cell_at(best)));
+    return true;
 }
 
 bool FarmerBrain::step_aside(const Sight& s, double now) {
@@ -267,6 +391,9 @@ void FarmerBrain::set_phase(Phase p, double now) {
 int FarmerBrain::house_to_buy(const Sight& s) const {
     const double left = s.max_play_time - s.play_time - kDoorSpare;
     if (left <= 0) return 0;
+    bool open_spot = false;
+    for (const vec2 spot : s.spots) open_spot = open_spot || !guarded(spot);
+    const int next_tower = std::min(s.tower_price[0], s.tower_price[1]);
     double rate = std::max(1.0, static_cast<double>(tree_gold_) / std::max(30, s.play_time));
     if (s.play_time < 30) rate = kTreeRate;
     for (const SeenHouse& h : s.houses)
@@ -278,6 +405,9 @@ int FarmerBrain::house_to_buy(const Sight& s) const {
     for (int level = 1; level <= 4; ++level) {
         const int price = s.house_price[static_cast<size_t>(level - 1)];
         if (s.house_count[static_cast<size_t>(level - 1)] >= 10 || price > s.gold) continue;
+        // Towers pay better (a kill is worth more than a house makes in a stage): gold for the
+        // next one is kept while a place of the wolves has none.
+        if (open_spot && s.gold - price < next_tower) continue;
         const double gain = kReward[static_cast<size_t>(level - 1)] / 10.0;
         // A crying house calls the first wolf, which mostly kills it: it lives until its first cry,
         // its crying interval being drawn from 30 to 199 seconds and counted from the stage start.
@@ -318,7 +448,10 @@ void FarmerBrain::choose_task(const Sight& s, double now) {
     task_ = {};
     bool planned = false;
     if (s.has_key) planned = plan_door(s, dist);
-    else if (const int level = house_to_buy(s); level > 0) planned = plan_house(s, dist, level);
+    if (!planned && !s.has_key)
+        if (const int level = tower_to_buy(s); level > 0) planned = plan_tower(s, dist, level);
+    if (!planned && !s.has_key)
+        if (const int level = house_to_buy(s); level > 0) planned = plan_house(s, dist, level);
     if (!planned && !s.has_key) planned = plan_tree(s, dist);
     if (!planned) {
         task_ = {};
@@ -339,6 +472,17 @@ bool FarmerBrain::near_house(const Sight& s, Cell c, float range) {
     for (const SeenHouse& h : s.houses)
         if (distance(h.pos, FarmGrid::centre(c)) < range) return true;
     return false;
+}
+
+bool FarmerBrain::guarded(vec2 spot) const {
+    for (const vec2 t : towers_)
+        if (distance(t, spot) < 1.5f) return true;
+    return false;
+}
+
+int FarmerBrain::built(const Sight& s, const Task& t) {
+    if (t.action == ActionEnum::Tower) return static_cast<int>(s.towers.size());
+    return s.house_count[static_cast<size_t>(t.level - 1)];
 }
 
 bool FarmerBrain::near_crier(const Sight& s, Cell c, float range) {
@@ -370,30 +514,69 @@ bool FarmerBrain::plan_house(const Sight& s, const std::vector<float>& dist, int
         if (grid_.blocked(c) || std::abs(c.x - door.x) + std::abs(c.y - door.y) <= 2) continue;
         const float exposure = sites_.exposure(grid_, c);
         if (exposure > kSafeExposure) continue;
-        // Standing left of the site facing up-right, or right of it facing up-left.
-        for (int facing : {1, 0}) {
-            const Cell side = Add(c, facing == 1 ? Cell{-1, 0, 0} : Cell{1, 0, 0});
-            if (grid_.blocked(side)) continue;
-            const float walk = dist[static_cast<size_t>(grid_.index(side))];
-            if (!(walk < FarmGrid::unreachable) || !safe_to_work(side)) continue;
-            // A crying house calls a wolf, which then sees the houses near it: those stand apart.
-            if (level > 1 && near_house(s, c, kApart)) continue;
-            if (level == 1 && near_crier(s, c, kApart)) continue;
-            const float score = exposure * 60 + walk * 0.5f +
-                                0.1f * static_cast<float>(std::max(0, kOpenGround - grid_.openness(side)));
-            if (score >= best) continue;
-            best = score;
-            task_.job = Job::build;
-            task_.target = c;
-            task_.level = level;
-            task_.facing = facing;
-            const float sign = facing == 1 ? 1.0f : -1.0f;
-            task_.stand = {static_cast<float>(c.x) + (facing == 1 ? 0.0f : 1.0f), static_cast<float>(c.y) + 0.3f};
-            task_.push = vec2{sign, 0.13f}.normalized();
-            task_.approach = task_.stand - task_.push * 0.45f;
-        }
+        // A crying house calls a wolf, which then sees the houses near it: those stand apart.
+        if (level > 1 && near_house(s, c, kApart)) continue;
+        if (level == 1 && near_crier(s, c, kApart)) continue;
+        plan_site(s, dist, c, ActionEnum::House, level, exposure * 60, best);
     }
     return task_.job == Job::build;
+}
+
+int FarmerBrain::tower_to_buy(const Sight& s) const {
+    // The key comes first; and a tower put up just before the walk to the door earns nothing.
+    if (s.gold >= kKeyPrice || s.max_play_time - s.play_time < kDoorSpare) return 0;
+    // Once the next kill alone brings the key, gold is saved; a few towers do the killing.
+    if (s.gold + (s.kills + 1) * kKillPay >= kKeyPrice || static_cast<int>(s.towers.size()) >= kTowerLimit) return 0;
+    // A first-level tower until its rising price reaches that of the second level, which stings
+    // twice as hard; the third level only when gold is plenty.
+    const int l1 = s.tower_price[0], l2 = s.tower_price[1], l3 = s.tower_price[2];
+    if (l1 < l2 && s.gold >= l1) return 1;
+    if (s.gold >= l3 + l2) return 3;
+    if (s.gold >= l2) return 2;
+    return 0;
+}
+
+bool FarmerBrain::plan_tower(const Sight& s, const std::vector<float>& dist, int level) {
+    const Cell door = FarmGrid::cell_of(s.goal);
+    float best = FarmGrid::unreachable;
+    for (const vec2 spot : s.spots) {
+        const Cell c = FarmGrid::cell_of(spot);
+        if (c == door || grid_.blocked(c)) continue;
+        if (guarded(spot)) continue;
+        plan_site(s, dist, c, ActionEnum::Tower, level, 0, best);
+    }
+    return task_.job == Job::build;
+}
+
+// Lines the farmer up beside a site: standing left of it facing up-right, or right of it facing
+// up-left, so that the placement point in front of him falls on the site (a tower stands a little
+// higher than a house, so he stands a little lower for one).
+bool FarmerBrain::plan_site(const Sight& s, const std::vector<float>& dist, Cell c, ActionEnum action, int level,
+                            float score_base, float& best) {
+    (void)s;
+    bool planned = false;
+    for (int facing : {1, 0}) {
+        const Cell side = Add(c, facing == 1 ? Cell{-1, 0, 0} : Cell{1, 0, 0});
+        if (grid_.blocked(side)) continue;
+        const float walk = dist[static_cast<size_t>(grid_.index(side))];
+        if (!(walk < FarmGrid::unreachable) || !safe_to_work(side)) continue;
+        const float score = score_base + walk * 0.5f +
+                            0.1f * static_cast<float>(std::max(0, kOpenGround - grid_.openness(side)));
+        if (score >= best) continue;
+        best = score;
+        planned = true;
+        task_.job = Job::build;
+        task_.action = action;
+        task_.target = c;
+        task_.level = level;
+        task_.facing = facing;
+        const float sign = facing == 1 ? 1.0f : -1.0f;
+        const float lift = action == ActionEnum::Tower ? 0.1f : 0.3f;
+        task_.stand = {static_cast<float>(c.x) + (facing == 1 ? 0.0f : 1.0f), static_cast<float>(c.y) + lift};
+        task_.push = vec2{sign, 0.13f}.normalized();
+        task_.approach = task_.stand - task_.push * 0.45f;
+    }
+    return planned;
 }
 
 bool FarmerBrain::plan_tree(const Sight& s, const std::vector<float>& dist) {
@@ -468,12 +651,12 @@ void FarmerBrain::carry_out(const Sight& s, double now) {
         if (t.job == Job::build) {
             finger_.let_go();
             if (s.facing != t.facing) return set_phase(Phase::walk, now);
-            if (!choose_action(s, ActionEnum::House, now)) return;
+            if (!choose_action(s, t.action, now)) return;
             if (s.level != t.level) {
                 tap("SetBuildingLevel:" + std::to_string(t.level), now);
                 return;
             }
-            t.count = s.house_count[static_cast<size_t>(t.level - 1)];
+            t.count = built(s, t);
             if (tap("DoAction", now)) set_phase(Phase::wait, now);
             return;
         }
@@ -488,10 +671,15 @@ void FarmerBrain::carry_out(const Sight& s, double now) {
         return;
     case Phase::wait:
         if (t.job == Job::build) {
-            if (s.house_count[static_cast<size_t>(t.level - 1)] > t.count) {
-                ++log_.houses;
-                static const char* names[] = {"chick", "chicken", "duck", "rabbit"};
-                note(std::string("builds a ") + names[t.level - 1] + " house");
+            if (built(s, t) > t.count) {
+                if (t.action == ActionEnum::Tower) {
+                    ++log_.towers;
+                    note("builds a bee tower of level " + std::to_string(t.level));
+                } else {
+                    ++log_.houses;
+                    static const char* names[] = {"chick", "chicken", "duck", "rabbit"};
+                    note(std::string("builds a ") + names[t.level - 1] + " house");
+                }
                 t = {};
             } else if (in_phase > 0.5) {
                 t = {};

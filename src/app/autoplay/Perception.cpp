@@ -68,6 +68,7 @@ void Perception::look_at_stage(Sight& s) const {
     s.has_key = st.HasFinalKey;  // the door shows open
     s.bar_shown = st.cutTreeBar && Visible(&st.cutTreeBar->object());
     s.gold = st.gold;
+    s.kills = st.wolfKillCount;
     s.play_time = st.playTime;
     s.max_play_time = st.MAX_PLAYTIME;
     if (ui->GameRewardText) s.reward = std::atoi(ui->GameRewardText->text.c_str());

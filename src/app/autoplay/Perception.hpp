@@ -42,6 +42,7 @@ struct Sight {
     bool double_time_panel = false, roulette_offer = false, roulette_panel = false;
     bool key_offer = false, has_key = false, bar_shown = false;
     int gold = 0, play_time = 0, max_play_time = 0, reward = 0;
+    int kills = 0;  // wolves killed so far, as the kill messages told
     int trap_price = 0;
     std::array<int, 4> house_price{}, house_count{};
     std::array<int, 3> tower_price{};
