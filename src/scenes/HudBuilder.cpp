@@ -28,13 +28,8 @@ constexpr engine::color kLight{1, 1, 1, 1};
 // A caption in Korean with its English twin. The English text comes from the localization table
 // when it has the key; until the table carries it, the English text here stands in.
 engine::Label& Caption(World& w, SceneObject* parent, const std::string& name, vec2 at, const std::string& korean,
-                       const std::string& english, const std::string& key, float fontSize, vec2 box,
-                       engine::color tint = ui::kInk) {
-    const LocalizationManager* table = LocalizationManager::instance;
-    const bool inTable = table && table->localizedText && table->localizedText->count(key);
-    engine::Label& label = ui::Text(w, parent, name, at, korean, fontSize, box, inTable ? key : "", tint);
-    if (!inTable && w.settings().get_text("Language") == "ENGLISH") label.text = english;
-    return label;
+                       const std::string& key, float fontSize, vec2 box, engine::color tint = ui::kInk) {
+    return ui::Text(w, parent, name, at, korean, fontSize, box, key, tint);
 }
 
 engine::Label& Counter(World& w, SceneObject* parent, const std::string& name, vec2 at, float fontSize, vec2 box,
@@ -47,10 +42,10 @@ engine::Label& Counter(World& w, SceneObject* parent, const std::string& name, v
 
 engine::Button& CaptionButton(World& w, SceneObject* parent, const std::string& name, vec2 at, vec2 size,
                               const std::string& sprite, std::function<void()> onClick, const std::string& korean,
-                              const std::string& english, const std::string& key) {
+                              const std::string& key) {
     engine::Button& button = ui::MakeButton(w, parent, name, at, size, sprite, std::move(onClick));
     // The caption keeps clear of the button's rounded ends and its shadow.
-    Caption(w, &button.object(), "Text", {0, size.y * 0.04f}, korean, english, key, size.y * 0.34f,
+    Caption(w, &button.object(), "Text", {0, size.y * 0.04f}, korean, key, size.y * 0.34f,
             {size.x * 0.86f, size.y * 0.62f}, kLight)
         .outline = ui::kOutline;
     return button;
@@ -58,11 +53,11 @@ engine::Button& CaptionButton(World& w, SceneObject* parent, const std::string& 
 
 // A panel's title on the red ribbon, in the panel's language.
 engine::Label& RibbonCaption(World& w, SceneObject* parent, const std::string& name, vec2 at, const std::string& korean,
-                             const std::string& english, const std::string& key) {
+                             const std::string& key) {
     engine::Image& ribbon = ui::Picture(w, parent, name, at, {440, 94}, "ribbon");
     ribbon.catches_pointer = false;
     engine::Label& label =
-        Caption(w, &ribbon.object(), "Text", {0, 8}, korean, english, key, 36, {360, 52}, engine::color::white());
+        Caption(w, &ribbon.object(), "Text", {0, 8}, korean, key, 36, {360, 52}, engine::color::white());
     label.outline = ui::kOutline;
     return label;
 }
@@ -177,7 +172,7 @@ void BuildKeySeller(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stag
     SceneObject& seller = ui::Node(w, &hud, "KeySellerUI", {640, 586});
     engine::Button& buy = ui::MakeButton(w, &seller, "BuyFinalKey", {20, 0}, {300, 100}, "button_orange",
                                          [&stage] { stage.BuyFinalKey(); });
-    Caption(w, &buy.object(), "Text", {32, 4}, "열쇠 사기 10000", "Buy the key 10000", "ingame_buy_key", 30, {210, 76},
+    Caption(w, &buy.object(), "Text", {32, 4}, "열쇠 사기 10000", "ingame_buy_key", 30, {210, 76},
             kLight)
         .outline = ui::kOutline;
     Icon(w, &buy.object(), "KeyIcon", {-150, 0}, {112, 112}, "button_key");
@@ -212,22 +207,22 @@ void BuildResultPanel(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& st
     SceneObject& panel = ui::Dialog(w, &hud, "GameResultPanel", {800, 600}, "panel_dialog");
     ui.GameResultPanel = panel.parent();
     SceneObject& win = Icon(w, &panel, "WinImage", {0, 112}, {220, 165}, "result_win").object();
-    RibbonCaption(w, &win, "WinCaption", {0, 166}, "스테이지 클리어!", "Stage clear!", "ingame_clear");
+    RibbonCaption(w, &win, "WinCaption", {0, 166}, "스테이지 클리어!", "ingame_clear");
     CaptionButton(w, &win, "ShowAD:4", {0, -217}, {320, 84}, "button_purple", [&stage] { stage.ShowAD(4); },
-                  "광고 보고 2배", "Double it (ad)", "ingame_double_reward");
+                  "광고 보고 2배", "ingame_double_reward");
     SceneObject& lose = Icon(w, &panel, "LoseImage", {0, 112}, {220, 165}, "result_lose").object();
-    RibbonCaption(w, &lose, "LoseCaption", {0, 166}, "늑대에게 졌어요...", "The wolves won...", "ingame_failed");
+    RibbonCaption(w, &lose, "LoseCaption", {0, 166}, "늑대에게 졌어요...", "ingame_failed");
     CaptionButton(w, &lose, "ShowAD:2", {-168, -217}, {310, 84}, "button_purple", [&stage] { stage.ShowAD(2); },
-                  "광고 보고 부활", "Revive (ad)", "ingame_revive_ad");
+                  "광고 보고 부활", "ingame_revive_ad");
     CaptionButton(w, &lose, "ReviveWithMoney", {168, -217}, {310, 84}, "button_blue",
-                  [&stage] { stage.ReviveWithMoney(); }, "1000 캐시로 부활", "Revive: 1000 cash",
+                  [&stage] { stage.ReviveWithMoney(); }, "1000 캐시로 부활",
                   "ingame_revive_cash");
     Icon(w, &panel, "RewardIcon", {-56, -12}, {56, 56}, "icon_cash");
     engine::Label& reward = ui::Text(w, &panel, "GameRewardText", {44, -12}, "0", 42, {140, 60});
     reward.align = engine::TextAlign::left;
     ui.GameRewardText = &reward;
     CaptionButton(w, &panel, "GoLobby", {0, -204}, {280, 84}, "button_green", [&stage] { stage.GoLobby(); },
-                  "로비로", "Lobby", "setting_home");
+                  "로비로", "setting_home");
     ui.WinImage = &win;
     ui.LoseImage = &lose;
     ui.GameResultPanel->set_active(false);
@@ -243,24 +238,24 @@ SceneObject& OfferPanel(World& w, SceneObject& hud, const std::string& name, con
 void BuildOffers(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage) {
     SceneObject& time = OfferPanel(w, hud, "doubleTimePanel", "icon_clock");
     ui.doubleTimePanel = time.parent();
-    RibbonCaption(w, &time, "Title", {0, 205}, "1분 남았어요!", "One minute left!", "ingame_time_title");
-    Caption(w, &time, "Body", {0, -22}, "광고를 보면 180초가 늘어나요.", "Watch an ad for 180 more seconds.",
+    RibbonCaption(w, &time, "Title", {0, 205}, "1분 남았어요!", "ingame_time_title");
+    Caption(w, &time, "Body", {0, -22}, "광고를 보면 180초가 늘어나요.",
             "ingame_time_body", 28, {600, 50});
     CaptionButton(w, &time, "ShowAD:1", {-150, -118}, {260, 84}, "button_purple", [&stage] { stage.ShowAD(1); },
-                  "광고 보기", "Watch ad", "adpage_watch");
+                  "광고 보기", "adpage_watch");
     CaptionButton(w, &time, "CloseDoubleTimeUI", {150, -118}, {260, 84}, "button_grey",
-                  [&ui] { ui.CloseDoubleTimeUI(); }, "괜찮아요", "No thanks", "ingame_decline");
+                  [&ui] { ui.CloseDoubleTimeUI(); }, "괜찮아요", "ingame_decline");
     ui.doubleTimePanel->set_active(false);
 
     SceneObject& offer = OfferPanel(w, hud, "RouletteAdPanel", "roulette_box");
     ui.RouletteAdPanel = offer.parent();
-    RibbonCaption(w, &offer, "Title", {0, 205}, "행운의 룰렛!", "Lucky roulette!", "ingame_roulette_title");
-    Caption(w, &offer, "Body", {0, -22}, "광고를 보고 룰렛을 돌릴까요?", "Watch an ad and spin the roulette?",
+    RibbonCaption(w, &offer, "Title", {0, 205}, "행운의 룰렛!", "ingame_roulette_title");
+    Caption(w, &offer, "Body", {0, -22}, "광고를 보고 룰렛을 돌릴까요?",
             "ingame_roulette_offer", 28, {600, 50});
     CaptionButton(w, &offer, "ShowAD:3", {-150, -118}, {260, 84}, "button_purple", [&stage] { stage.ShowAD(3); },
-                  "광고 보기", "Watch ad", "adpage_watch");
+                  "광고 보기", "adpage_watch");
     CaptionButton(w, &offer, "CloseRouletteAdPanel", {150, -118}, {260, 84}, "button_grey",
-                  [&ui] { ui.CloseRouletteAdPanel(); }, "괜찮아요", "No thanks", "ingame_decline");
+                  [&ui] { ui.CloseRouletteAdPanel(); }, "괜찮아요", "ingame_decline");
     ui.RouletteAdPanel->set_active(false);
 }
 
@@ -268,14 +263,13 @@ void BuildOffers(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage) 
 struct PrizeName {
     const char* prize;
     const char* korean;
-    const char* english;
 };
 constexpr PrizeName kPrizeNames[] = {
-    {"houseDiscount", "가축 50원 할인", "Livestock 50 won off"},
-    {"speedUp", "이동 속도 증가", "Faster walking"},
-    {"gainCash", "100 캐시", "100 cash"},
-    {"towerDiscount", "벌 100원 할인", "Bees 100 won off"},
-    {"gainTime", "시간 30초 연장", "30 more seconds"},
+    {"houseDiscount", "가축 50원 할인"},
+    {"speedUp", "이동 속도 증가"},
+    {"gainCash", "100 캐시"},
+    {"towerDiscount", "벌 100원 할인"},
+    {"gainTime", "시간 30초 연장"},
 };
 
 // The legend beside the wheel: every prize's picture and its name, in the wheel's order.
@@ -290,8 +284,7 @@ void BuildPrizeLegend(World& w, SceneObject& panel, const StageConfig& c) {
         for (const PrizeName& p : kPrizeNames)
             if (name == p.prize) known = &p;
         engine::Label& label = Caption(w, &legend, "PrizeName" + std::to_string(i), {45, y},
-                                       known ? known->korean : name, known ? known->english : name,
-                                       "ingame_prize_" + name, 28, {330, 56});
+                                       known ? known->korean : name, "ingame_prize_" + name, 28, {330, 56});
         label.align = engine::TextAlign::left;
     }
 }
@@ -301,7 +294,7 @@ void BuildPrizeLegend(World& w, SceneObject& panel, const StageConfig& c) {
 void BuildRoulette(World& w, SceneObject& hud, const StageConfig& c, InGameUIMgr& ui, rouletteMgr& roulette) {
     SceneObject& panel = ui::Dialog(w, &hud, "roulettePanel", {1000, 620}, "panel_large");
     ui.roulettePanel = panel.parent();
-    RibbonCaption(w, &panel, "Title", {235, 292}, "행운의 룰렛!", "Lucky roulette!", "ingame_roulette_title");
+    RibbonCaption(w, &panel, "Title", {235, 292}, "행운의 룰렛!", "ingame_roulette_title");
     engine::Image& wheel = Icon(w, &panel, "wheel", {-225, -18}, {470, 470}, "roulette_wheel_plain");
     const int count = static_cast<int>(c.prizes.size());
     const int sector = 360 / count;
@@ -314,8 +307,8 @@ void BuildRoulette(World& w, SceneObject& hud, const StageConfig& c, InGameUIMgr
     }
     Icon(w, &panel, "Pointer", {-225, 238}, {62, 78}, "roulette_pointer");
     BuildPrizeLegend(w, panel, c);
-    CaptionButton(w, &panel, "Roll", {235, -222}, {260, 88}, "button_green", [&roulette] { roulette.Roll(); }, "돌리기",
-                  "Spin", "ingame_spin");
+    CaptionButton(w, &panel, "Roll", {235, -222}, {260, 88}, "button_green", [&roulette] { roulette.Roll(); },
+                  "돌리기", "ingame_spin");
     roulette.wheel = &wheel.object();
     roulette.initSpeed = c.initSpeed;
     roulette.breakSpeed = c.breakSpeed;
