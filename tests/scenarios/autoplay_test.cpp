@@ -35,8 +35,9 @@ TEST(Autoplay, GetsFromAFirstRunIntoAStageAndPlaysItThroughTheButtons) {
     // Every tower and house the bot reports came from a press of the action button: the button
     // plays the action's sound whether or not the purchase goes through, and what was built shows
     // on the map (a house may have been killed by a wolf since).
-    const int towers = CountPrefix(r, "builds a bee tower");
-    const int houses = CountPrefix(r, "builds a ") - towers;
+    const int built = CountPrefix(r, "builds a bee tower");
+    const int houses = CountPrefix(r, "builds a ") - built;
+    const int towers = built + CountPrefix(r, "drops a bee tower");  // also put down on the run
     EXPECT_GT(towers, 0);
     EXPECT_GE(Count(r, "sound", "clip", "action_tower"), towers);
     EXPECT_GE(Count(r, "sound", "clip", "action_house"), houses);

@@ -45,7 +45,10 @@ constexpr int kKillPay = 1000;         // the n-th kill of a stage pays n times 
 constexpr int kTowerLimit = 7;         // towers enough to cover the places the wolves go to most
 constexpr float kRevivalRoom = 2.8f;   // units kept from such a place meanwhile
 constexpr double kRevivalCare = 6.5;   // seconds after a kill the farmer keeps off the open places
-constexpr double kPastTower = 1.0;     // seconds the farmer runs on past it before a new plan
+constexpr double kPastTower = 1.0;
+constexpr float kDropReach = 8;        // a wolf after the farmer this near is worth a tower on his way:
+constexpr float kDropApart = 3;        // he walks on over it and the wolf follows into the stings
+constexpr double kDropGap = 2.0;     // seconds the farmer runs on past it before a new plan
 
 const Cell kSides[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
 
@@ -212,7 +215,7 @@ bool FarmerBrain::flee(const Sight& s, double now) {
         next_plan_ = 0;
         flee_target_ = -1;
     }
-    drop_trap(s, now);
+    if (!drop_tower(s, now)) drop_trap(s, now);
     if (over_tower_.has_value() && distance(s.farmer, *over_tower_) < kOverTower) {
         // Just over it: the way on past it was planned with it, and the wolf follows into the stings.
         passed_tower_ = *over_tower_;
@@ -308,6 +311,30 @@ std::vector<vec2> FarmerBrain::way_over_tower(const Sight& s, const WatchedWolf&
     }
     over_tower_ = *best;
     return way;
+}
+
+bool FarmerBrain::drop_tower(const Sight& s, double now) {
+    if (now - last_drop_ < kDropGap) return false;
+    bool on_me = false;
+    for (const WatchedWolf& w : watch_.wolves())
+        on_me = on_me || (w.after_me && distance(w.pos, s.farmer) < kDropReach);
+    if (!on_me) return false;
+    for (const vec2 t : s.towers)
+        if (distance(t, s.farmer) < kDropApart) return false;
+    const int l1 = s.tower_price[0], l2 = s.tower_price[1];
+    const int level = l1 <= s.gold && l1 < l2 ? 1 : l2 <= s.gold ? 2 : l1 <= s.gold ? 1 : 0;
+    if (level == 0) return false;
+    if (!choose_action(s, ActionEnum::Tower, now)) return true;
+    if (s.level != level) {
+        tap("SetBuildingLevel:" + std::to_string(level), now);
+        return true;
+    }
+    if (tap("DoAction", now)) {
+        last_drop_ = now;
+        ++log_.towers;
+        note("drops a bee tower of level " + std::to_string(level) + " in the wolf's way");
+    }
+    return true;
 }
 
 void FarmerBrain::drop_trap(const Sight& s, double now) {
@@ -541,8 +568,7 @@ bool FarmerBrain::plan_tower(const Sight& s, const std::vector<float>& dist, int
     float best = FarmGrid::unreachable;
     for (const vec2 spot : s.spots) {
         const Cell c = FarmGrid::cell_of(spot);
-        if (c == door || grid_.blocked(c)) continue;
-        if (guarded(spot)) continue;
+        if (c == door || grid_.blocked(c) || guarded(spot)) continue;
         plan_site(s, dist, c, ActionEnum::Tower, level, 0, best);
     }
     return task_.job == Job::build;

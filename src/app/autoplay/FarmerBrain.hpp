@@ -65,6 +65,8 @@ private:
     // Leaves the places a killed wolf may come back on, while it may.
     bool leave_spots(const Sight& s, double now);
     void drop_trap(const Sight& s, double now);
+    // Puts a tower down on the run when gold allows; true while it is busy with the buttons.
+    bool drop_tower(const Sight& s, double now);
     // The way over the nearest tower the farmer reaches well before the hunters, and on past it;
     // empty when there is none.
     std::vector<engine::vec2> way_over_tower(const Sight& s, const WatchedWolf& hunter, const std::vector<float>& mine,
@@ -115,6 +117,7 @@ private:
     double next_plan_ = 0;
     double next_survey_ = 0;
     double last_trap_ = -10;
+    double last_drop_ = -10;
     double replanned_ = -10;
     bool fleeing_ = false;
     int flee_target_ = -1;
