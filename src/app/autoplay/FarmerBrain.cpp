@@ -38,6 +38,7 @@ constexpr int kTrapLimit = 300;        // the dearest trap worth buying
 constexpr float kSafeExposure = 0.6f;  // house sites above this are not used
 constexpr float kTreeRate = 8;         // gold a second the trees are reckoned to bring at first
 constexpr int kDoorSpare = 45;         // seconds kept for the walk to the door
+constexpr float kDoorPull = 0.3f;      // what a unit nearer the door is worth in a flight with the key
 constexpr float kTowerFlight = 18;     // units a flight goes to reach a tower
 constexpr float kTowerLead = 1.5f;     // units the farmer must be ahead of the wolves at the tower
 constexpr float kOverTower = 0.45f;    // how near the tower counts as over it
@@ -254,11 +255,18 @@ bool FarmerBrain::flee(const Sight& s, double now) {
         walker_.go(std::move(way));
         return true;
     }
+    // With the key, a flight that also brings the farmer nearer the door is worth more.
+    std::vector<float> to_door;
+    if (s.has_key) to_door = grid_.distances(s.goal);
     auto score_of = [&](int i) {
         const float me = mine[static_cast<size_t>(i)];
         if (!(me < kFleeHorizon) || i == here || lead[static_cast<size_t>(i)] < 1.0f) return -1e9f;
-        return std::min(lead[static_cast<size_t>(i)], 8.0f) + 0.3f * std::min(them[static_cast<size_t>(i)], 16.0f) +
-               0.03f * static_cast<float>(grid_.openness(grid_.cell_at(i)));
+        float score = std::min(lead[static_cast<size_t>(i)], 8.0f) + 0.3f * std::min(them[static_cast<size_t>(i)], 16.0f) +
+                      0.03f * static_cast<float>(grid_.openness(grid_.cell_at(i)));
+        if (!to_door.empty() && to_door[static_cast<size_t>(i)] < FarmGrid::unreachable &&
+            to_door[static_cast<size_t>(here)] < FarmGrid::unreachable)
+            score += kDoorPull * std::clamp(to_door[static_cast<size_t>(here)] - to_door[static_cast<size_t>(i)], -12.0f, 12.0f);
+        return score;
     };
     int best = -1;
     float best_score = -1e9f;
