@@ -54,10 +54,11 @@ nlohmann::json Templates() {
 
 engine::LayerTable Layers() { return engine::load_layers(Templates().at("layers")); }
 
-// A stage controller with its pools, twelve track spots, the farmer and `n` wolves, already
-// roaming (the first seconds of the stage are run before measuring).
+// A stage controller with its pools, twelve track spots, six bee towers, the farmer and `n` wolves,
+// already roaming (the first seconds of the stage are run before measuring).
 struct Stage {
     engine::World world;
+    InGameMgr* mgr = nullptr;
     Stage(int n) {
         world.physics().set_layers(Layers());
         auto actors = scenes::ActorTemplates::Load(Templates(), world);
@@ -80,10 +81,17 @@ struct Stage {
             while (map.has_tile(c));
             spots.add_child("spot" + std::to_string(i)).set_position(map.cell_center(c));
         }
+        // Bee towers beside half of the spots: the wolves pass through their areas and are shot at.
+        auto& towers = world.create_object("Towers");
+        for (int i = 0; i < 12; i += 2) {
+            auto& tower = world.instantiate(actors.Tower(1 + i / 2 % 3), &towers);
+            tower.set_position(spots.children()[static_cast<size_t>(i)]->position() + engine::vec3{1.5f, 0, 0});
+        }
         auto& farmer = world.instantiate(actors.Player());
         auto& wolves = world.create_object("Wolves");
         auto& pools = world.create_object("Pools");
         auto& mgr = world.create_object("InGameMgr").add_component<InGameMgr>();
+        this->mgr = &mgr;
         mgr.playerCtr = farmer.get_component<PlayerManager>();
         mgr.WolfTrackingSpots = &spots;
         mgr.treeTile = &map;
@@ -112,6 +120,7 @@ void StageFrame(benchmark::State& state) {
     // The rays the stage really cast, per wolf and frame, next to the bare run's kRaysPerWolf.
     state.counters["rays_per_wolf"] = static_cast<double>(stage.world.physics().rays_cast() - rays_before) /
                                       static_cast<double>(state.iterations() * state.range(0));
+    state.counters["kills"] = stage.mgr->wolfKillCount;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
