@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/AssetCheck.hpp"
 #include "app/GameSetup.hpp"
 #include "app/Options.hpp"
 #include "engine/resources.hpp"
@@ -73,8 +76,16 @@ void StartUpToFirstDrawnFrame(benchmark::State& state) {
     state.counters["drawing_ms"] = drawing * 1000 / n;
 }
 
+// The start-up check of the game's data alone (every scene built once in a scratch world, every
+// sprite they name read and rasterised small): the part of the set-up that grows with the art.
+void AssetCheck(benchmark::State& state) {
+    const std::vector<std::string> roots = engine::Resources::default_roots(app::executable_path(nullptr));
+    for (auto _ : state) app::check_assets(roots);
+}
+
 }  // namespace
 
 BENCHMARK(StartUpToFirstDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(AssetCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

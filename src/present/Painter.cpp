@@ -63,6 +63,7 @@ void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, 
     if (name.empty()) return fill(at, c, tint);
     const SpriteTexture* t = sprites_.get(name, std::max(std::fabs(w), std::fabs(h)) * k);
     if (!t) return missing(at, r);
+    if (!t->texture) return;  // rasterised before the frame is drawn again
     if (c.width() <= 0 || c.height() <= 0 || tint.a <= 0) return;
     SDL_Rect src{static_cast<int>(std::lround(crop.u0 * t->width)), static_cast<int>(std::lround((1 - crop.v1) * t->height)),
                  0, 0};
@@ -116,6 +117,7 @@ void Painter::geometry(const std::string& name, const std::vector<SDL_Vertex>& v
     }
     const SpriteTexture* t = sprites_.get(name, pixels);
     if (!t) return missing(at, r);
+    if (!t->texture) return;
     tint_texture(t->texture, engine::color::white());  // the tint rides on the vertices
     SDL_RenderGeometry(renderer_, t->texture, v.data(), static_cast<int>(v.size()), idx.data(),
                        static_cast<int>(idx.size()));

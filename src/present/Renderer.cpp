@@ -254,7 +254,18 @@ engine::vec2 Renderer::shake_offset(double real_time, double shake_until) {
     return {a * std::sin(t * 97 + 0.5f), a * std::cos(t * 71 + 0.5f)};
 }
 
+// Sprites first asked for in this frame are rasterised together on worker threads after a first
+// pass, and the frame is drawn again with them: a new screen costs its largest picture, not the
+// sum of all of them.
 void Renderer::draw(engine::World& world) {
+    sprites_->defer(true);
+    draw_pass(world);
+    sprites_->defer(false);
+    if (sprites_->rasterise_deferred()) draw_pass(world);
+    sprites_->end_frame();
+}
+
+void Renderer::draw_pass(engine::World& world) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     Letterbox box(w, h);

@@ -51,6 +51,7 @@ private:
     struct View;
     struct Item;
 
+    void draw_pass(engine::World& world);
     void draw_world(engine::World& world, const Letterbox& box);
     void collect(const engine::SceneObject& obj, const View& view, std::vector<Item>& items,
                  std::vector<const engine::Label*>& labels, const engine::Component* animation) const;

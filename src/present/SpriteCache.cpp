@@ -4,16 +4,19 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 
 #include "engine/asset_error.hpp"
 #include "engine/log.hpp"
+#include "present/Parallel.hpp"
 
 namespace present {
 
 namespace {
 
 constexpr int smallest_size = 8;
+constexpr int fine_steps_from = 512;  // above this, quarter steps: big pictures cost the most
+constexpr unsigned long long sweep_every = 60;
 
 SDL_Surface* surface_from_memory(const std::string& data, bool svg, int size) {
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
@@ -24,6 +27,39 @@ SDL_Surface* surface_from_memory(const std::string& data, bool svg, int size) {
 }
 
 }  // namespace
+
+SpriteFile SpriteFile::read(const engine::Resources& resources, const std::string& name) {
+    SpriteFile f;
+    std::string base = "sprites/" + name;
+    if (auto p = resources.find_asset(base + ".svg")) {
+        f.path = *p;
+        f.svg = true;
+    } else if (auto q = resources.find_asset(base + ".png")) {
+        f.path = *q;
+    } else {
+        f.error = "sprite '" + name + "': no file " + base + ".svg (nor .png) in the asset folders";
+        return f;
+    }
+    try {
+        f.data = engine::Resources::read_file(f.path);
+    } catch (const engine::AssetError& x) {
+        f.error = "sprite '" + name + "': " + x.what();
+    }
+    return f;
+}
+
+SDL_Surface* SpriteFile::rasterise(int size, std::string& why) const {
+    SDL_Surface* s = surface_from_memory(data, svg, size);
+    if (!s) why = path + ": not a picture that can be drawn (" + IMG_GetError() + ")";
+    return s;
+}
+
+// nanosvg's pictures come as RGBA bytes.
+SurfaceFormatHold::SurfaceFormatHold() : format_(SDL_AllocFormat(SDL_PIXELFORMAT_ABGR8888)) {}
+
+SurfaceFormatHold::~SurfaceFormatHold() {
+    if (format_) SDL_FreeFormat(format_);
+}
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, std::vector<std::string> asset_roots, engine::Log& log)
     : renderer_(renderer), resources_(std::move(asset_roots)), log_(log) {
@@ -38,10 +74,17 @@ SpriteCache::~SpriteCache() {
         for (auto& [size, t] : e.sizes) SDL_DestroyTexture(t.texture);
 }
 
-// Steps of 8, 12, 16, 24, 32, 48, ...: never more than half again the size drawn.
+// Steps of 8, 12, 16, 24, ..., 384, 512, then quarters: 640, 768, 896, 1024, 1280, ... Never more
+// than half again the size drawn; a full-canvas picture (1280) is rasterised at its own size.
 int SpriteCache::bucket(float pixels) {
     int size = smallest_size;
-    while (size < pixels && size < 8192) size = (size & (size - 1)) == 0 ? size + size / 2 : size / 3 * 4;
+    while (size < pixels && size < 8192) {
+        if (size >= fine_steps_from) {
+            size += static_cast<int>(std::bit_floor(static_cast<unsigned>(size))) / 4;
+        } else {
+            size = (size & (size - 1)) == 0 ? size + size / 2 : size / 3 * 4;
+        }
+    }
     return size;
 }
 
@@ -55,40 +98,15 @@ SpriteCache::Entry& SpriteCache::entry(const std::string& name) {
     auto it = entries_.find(name);
     if (it != entries_.end()) return it->second;
     Entry& e = entries_[name];
-    read(name, e);
+    e.file = SpriteFile::read(resources_, name);
     return e;
 }
 
-void SpriteCache::read(const std::string& name, Entry& e) const {
-    std::string base = "sprites/" + name;
-    if (auto p = resources_.find_asset(base + ".svg")) {
-        e.path = *p;
-        e.svg = true;
-    } else if (auto q = resources_.find_asset(base + ".png")) {
-        e.path = *q;
-    } else {
-        e.error = "sprite '" + name + "': no file " + base + ".svg (nor .png) in the asset folders";
-        return;
-    }
-    try {
-        e.data = engine::Resources::read_file(e.path);
-    } catch (const engine::AssetError& x) {
-        e.error = "sprite '" + name + "': " + x.what();
-    }
-}
-
-SDL_Surface* SpriteCache::rasterise(const Entry& e, int size) const { return surface_from_memory(e.data, e.svg, size); }
-
-const SpriteTexture* SpriteCache::make(Entry& e, int size) {
-    SDL_Surface* s = rasterise(e, size);
-    if (!s) {
-        e.error = e.path + ": not a picture that can be drawn (" + IMG_GetError() + ")";
-        return nullptr;
-    }
-    SpriteTexture t{SDL_CreateTextureFromSurface(renderer_, s), s->w, s->h};
+const SpriteTexture* SpriteCache::upload(Entry& e, int size, SDL_Surface* s) {
+    SpriteTexture t{SDL_CreateTextureFromSurface(renderer_, s), s->w, s->h, frame_};
     SDL_FreeSurface(s);
     if (!t.texture) {
-        e.error = e.path + ": cannot make a texture (" + SDL_GetError() + ")";
+        e.file.error = e.file.path + ": cannot make a texture (" + SDL_GetError() + ")";
         return nullptr;
     }
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -96,34 +114,79 @@ const SpriteTexture* SpriteCache::make(Entry& e, int size) {
     return &(e.sizes[size] = t);
 }
 
+const SpriteTexture* SpriteCache::make(Entry& e, int size) {
+    SDL_Surface* s = e.file.rasterise(size, e.file.error);
+    return s ? upload(e, size, s) : nullptr;
+}
+
 const SpriteTexture* SpriteCache::get(const std::string& name, float pixels) {
     Entry& e = entry(name);
-    int size = e.svg ? std::min(bucket(pixels), max_size_) : 0;
+    int size = e.file.svg ? std::min(bucket(pixels), max_size_) : 0;
     const SpriteTexture* t = nullptr;
-    if (e.error.empty()) {
+    if (e.file.error.empty()) {
         auto it = e.sizes.find(size);
-        t = it != e.sizes.end() ? &it->second : make(e, size);
+        if (it != e.sizes.end()) {
+            it->second.last_used = frame_;
+            return &it->second;
+        }
+        if (deferring_) {
+            if (std::find(deferred_.begin(), deferred_.end(), std::make_pair(&e, size)) == deferred_.end())
+                deferred_.emplace_back(&e, size);
+            return &waiting_;
+        }
+        t = make(e, size);
     }
     if (!t && !e.logged) {
         e.logged = true;
-        log_.error(e.error);
+        log_.error(e.file.error);
     }
     return t;
 }
 
+bool SpriteCache::rasterise_deferred() {
+    if (deferred_.empty()) return false;
+    std::vector<SDL_Surface*> surfaces(deferred_.size(), nullptr);
+    std::vector<std::string> errors(deferred_.size());
+    SurfaceFormatHold hold;
+    run_in_parallel(deferred_.size(), [&](size_t i) {
+        surfaces[i] = deferred_[i].first->file.rasterise(deferred_[i].second, errors[i]);
+    });
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+        Entry& e = *deferred_[i].first;
+        if (surfaces[i]) upload(e, deferred_[i].second, surfaces[i]);
+        else if (e.file.error.empty()) e.file.error = errors[i];
+    }
+    deferred_.clear();
+    return true;
+}
+
+void SpriteCache::end_frame() {
+    if (++frame_ % sweep_every != 0) return;
+    for (auto& [name, e] : entries_)
+        for (auto it = e.sizes.begin(); it != e.sizes.end();) {
+            if (frame_ - it->second.last_used <= keep_frames) {
+                ++it;
+                continue;
+            }
+            SDL_DestroyTexture(it->second.texture);
+            it = e.sizes.erase(it);
+        }
+}
+
 bool SpriteCache::check(const std::string& name, std::string& error) {
     Entry& e = entry(name);
-    if (e.error.empty() && e.sizes.empty()) make(e, smallest_size * 4);
-    error = e.error;
-    return e.error.empty();
+    if (e.file.error.empty() && e.sizes.empty()) make(e, check_size);
+    error = e.file.error;
+    return e.file.error.empty();
 }
 
 SDL_Surface* SpriteCache::load_surface(const std::string& path, int size, std::string& error) {
     try {
-        std::string data = engine::Resources::read_file(path);
-        bool svg = path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
-        if (SDL_Surface* s = surface_from_memory(data, svg, size)) return s;
-        error = path + ": not a picture that can be drawn (" + IMG_GetError() + ")";
+        SpriteFile f;
+        f.path = path;
+        f.data = engine::Resources::read_file(path);
+        f.svg = path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
+        return f.rasterise(size, error);
     } catch (const engine::AssetError& x) {
         error = x.what();
     }

@@ -1,10 +1,12 @@
 #pragma once
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/resources.hpp"
 
+struct SDL_PixelFormat;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -15,17 +17,51 @@ class Log;
 
 namespace present {
 
-// A sprite as a texture, rasterised for one size on screen.
+// A sprite as a texture, rasterised for one size on screen. A sprite still waiting to be
+// rasterised (see `defer`) has no texture and draws nothing.
 struct SpriteTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    unsigned long long last_used = 0;  // the cache's frame count when it was last asked for
+};
+
+// A sprite's file read into memory: the picture to rasterise, or what is wrong with it.
+struct SpriteFile {
+    std::string path;
+    std::string data;
+    bool svg = false;
+    std::string error;
+
+    static SpriteFile read(const engine::Resources& resources, const std::string& name);
+    // The picture at this size (PNGs at their own); nullptr with `error` set on failure. Safe to
+    // call from several threads at once.
+    SDL_Surface* rasterise(int size, std::string& error) const;
+};
+
+// Keeps SDL's shared description of the rasterised pictures' pixel format alive while pictures are
+// made on several threads, so that they only count references to it rather than make and free it.
+class SurfaceFormatHold {
+public:
+    SurfaceFormatHold();
+    ~SurfaceFormatHold();
+    SurfaceFormatHold(const SurfaceFormatHold&) = delete;
+    SurfaceFormatHold& operator=(const SurfaceFormatHold&) = delete;
+
+private:
+    SDL_PixelFormat* format_;
 };
 
 // Sprites by name ("wolf_lv1" is sprites/wolf_lv1.svg, or .png) as textures of one renderer. The
 // art is vector, so it is rasterised at the size it is drawn at; sizes are rounded up to a few
-// steps so that a sprite shown at many sizes keeps only a handful of textures.
+// steps so that a sprite shown at many sizes keeps only a handful of textures, and a size not
+// drawn for a while is let go.
 class SpriteCache {
 public:
+    // Frames a texture stays without being drawn (some seconds of play).
+    static constexpr unsigned long long keep_frames = 240;
+    // The size the start-up check rasterises every sprite at.
+    static constexpr int check_size = 32;
+
     SpriteCache(SDL_Renderer* renderer, std::vector<std::string> asset_roots, engine::Log& log);
     ~SpriteCache();
     SpriteCache(const SpriteCache&) = delete;
@@ -37,6 +73,15 @@ public:
     // Whether the sprite can be drawn; otherwise a message naming its file and the fault.
     bool check(const std::string& name, std::string& error);
 
+    // While deferring, a sprite not yet rasterised at the size asked comes back without a texture
+    // and is noted; `rasterise_deferred` then makes all of them at once on worker threads (the
+    // textures on this thread) and says whether there were any.
+    void defer(bool on) { deferring_ = on; }
+    bool rasterise_deferred();
+
+    // One frame has been drawn: sizes not asked for in `keep_frames` frames are let go.
+    void end_frame();
+
     // The size a sprite shown `pixels` large is rasterised at.
     static int bucket(float pixels);
     size_t texture_count() const;
@@ -46,23 +91,23 @@ public:
 
 private:
     struct Entry {
-        std::string path;
-        std::string data;
-        bool svg = false;
+        SpriteFile file;
         bool logged = false;
-        std::string error;
         std::map<int, SpriteTexture> sizes;
     };
     Entry& entry(const std::string& name);
-    void read(const std::string& name, Entry& e) const;
+    const SpriteTexture* upload(Entry& e, int size, SDL_Surface* s);
     const SpriteTexture* make(Entry& e, int size);
-    SDL_Surface* rasterise(const Entry& e, int size) const;
 
     SDL_Renderer* renderer_;
     engine::Resources resources_;
     engine::Log& log_;
     int max_size_ = 4096;
     std::map<std::string, Entry> entries_;
+    bool deferring_ = false;
+    std::vector<std::pair<Entry*, int>> deferred_;
+    SpriteTexture waiting_;
+    unsigned long long frame_ = 0;
 };
 
 }  // namespace present

@@ -1,29 +1,33 @@
 #include "present/SpriteCheck.hpp"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
-#include "engine/log.hpp"
+#include "engine/resources.hpp"
+#include "present/Parallel.hpp"
 #include "present/SpriteCache.hpp"
 
 namespace present {
 
+// Each sprite is read and rasterised once at a small size, on as many cores as there are: the
+// cost is mostly parsing the files, and the files are independent.
 std::vector<std::string> check_sprites(const std::vector<std::string>& asset_roots,
                                        const std::vector<std::string>& names) {
+    const engine::Resources resources(asset_roots);
+    IMG_Init(IMG_INIT_PNG);  // once here: the loader's own start-up is not made for many threads
+    std::vector<std::string> found(names.size());
+    SurfaceFormatHold hold;
+    run_in_parallel(names.size(), [&](size_t i) {
+        SpriteFile file = SpriteFile::read(resources, names[i]);
+        if (!file.error.empty()) {
+            found[i] = file.error;
+            return;
+        }
+        if (SDL_Surface* s = file.rasterise(SpriteCache::check_size, found[i])) SDL_FreeSurface(s);
+    });
     std::vector<std::string> errors;
-    // A small picture in memory to draw on: the check rasterises each sprite once, at a small size.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* soft = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-    if (!soft) {
-        errors.push_back(std::string("cannot check the sprites: no renderer in memory (") + SDL_GetError() + ")");
-    } else {
-        engine::Log quiet;
-        SpriteCache cache(soft, asset_roots, quiet);
-        std::string error;
-        for (const auto& name : names)
-            if (!cache.check(name, error)) errors.push_back(error);
-    }
-    if (soft) SDL_DestroyRenderer(soft);
-    if (surface) SDL_FreeSurface(surface);
+    for (auto& e : found)
+        if (!e.empty()) errors.push_back(e);
     return errors;
 }
 

@@ -10,6 +10,7 @@
 #include "present/InputMapper.hpp"
 #include "present/Letterbox.hpp"
 #include "present/Renderer.hpp"
+#include "present/RendererChoice.hpp"
 #include "present/Screenshot.hpp"
 #include "present/SpriteCache.hpp"
 
@@ -38,11 +39,6 @@ void set_icon(SDL_Window* window, engine::World& world) {
     } else {
         world.log().error("window icon: " + error);
     }
-}
-
-SDL_Renderer* make_renderer(SDL_Window* window) {
-    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) return r;
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 void toggle_fullscreen(SDL_Window* window) {
@@ -103,7 +99,8 @@ struct Session {
         const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(sdl, &info);
-        const bool vsync = info.flags & SDL_RENDERER_PRESENTVSYNC;
+        // SDL's software renderer reports vsync but presents at once: it is paced by hand.
+        const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
         Uint64 last = SDL_GetPerformanceCounter();
         while (!world.device().quit_requested) {
             poll();
@@ -134,7 +131,7 @@ int run_window(engine::World& world, const WindowOptions& options) {
         return status;
     }
     set_icon(window, world);
-    SDL_Renderer* sdl = make_renderer(window);
+    SDL_Renderer* sdl = make_window_renderer(window, world.log());
     int status = 0;
     if (!sdl) {
         status = fail(world, "cannot draw in the window");

@@ -33,9 +33,60 @@ TEST(SpriteCache, SizesRoundUpToFewStepsNeverBelowTheDrawnSize) {
         EXPECT_GE(b, p);
         EXPECT_LE(b, std::max(8.0f, p * 1.5f + 1)) << p;
     }
-    EXPECT_EQ(present::SpriteCache::bucket(64), 64);
-    EXPECT_EQ(present::SpriteCache::bucket(65), 96);
-    EXPECT_EQ(present::SpriteCache::bucket(97), 128);
+    struct Case {
+        float pixels;
+        int size;
+    } cases[] = {{64, 64}, {65, 96}, {97, 128}, {512, 512}, {513, 640}, {800, 896}, {1280, 1280}, {1281, 1536}};
+    for (auto& c : cases) EXPECT_EQ(present::SpriteCache::bucket(c.pixels), c.size) << c.pixels;
+}
+
+TEST(SpriteCache, DeferredSpritesAreRasterisedTogetherThenDrawn) {
+    present_test::TempAssets assets("defer");
+    Canvas canvas;
+    engine::Log log;
+    log.capture(true);
+    present::SpriteCache cache(canvas.get(), {assets.dir()}, log);
+    cache.defer(true);
+    for (const char* name : {"red", "split", "broken"}) {
+        const present::SpriteTexture* waiting = cache.get(name, 100);
+        ASSERT_NE(waiting, nullptr) << name << ": a file that reads is waited for, not drawn as missing";
+        EXPECT_EQ(waiting->texture, nullptr) << name;
+    }
+    EXPECT_EQ(cache.get("nope", 100), nullptr) << "no file: missing at once";
+    cache.get("red", 100);  // asked twice, rasterised once
+    EXPECT_EQ(cache.texture_count(), 0u);
+    EXPECT_TRUE(cache.rasterise_deferred());
+    EXPECT_EQ(cache.texture_count(), 2u);
+    EXPECT_FALSE(cache.rasterise_deferred()) << "nothing left";
+    cache.defer(false);
+    const present::SpriteTexture* split = cache.get("split", 100);
+    ASSERT_NE(split, nullptr);
+    EXPECT_NE(split->texture, nullptr);
+    EXPECT_EQ(split->width, 128);
+    EXPECT_EQ(cache.get("broken", 100), nullptr);
+    cache.get("broken", 50);
+    int logged = 0;
+    for (auto& line : log.captured()) logged += line.text.find("sprites/broken.svg") != std::string::npos;
+    EXPECT_EQ(logged, 1) << "a broken sprite found by a worker is logged once, like any other";
+}
+
+TEST(SpriteCache, SizesNotDrawnForAWhileAreLetGo) {
+    present_test::TempAssets assets("evict");
+    Canvas canvas;
+    engine::Log log;
+    present::SpriteCache cache(canvas.get(), {assets.dir()}, log);
+    cache.get("red", 64);
+    cache.get("red", 300);
+    cache.get("blue", 64);
+    for (unsigned long long f = 0; f < present::SpriteCache::keep_frames + 120; ++f) {
+        cache.get("red", 64);  // on screen all along
+        cache.end_frame();
+    }
+    EXPECT_EQ(cache.texture_count(), 1u);
+    const present::SpriteTexture* again = cache.get("blue", 64);
+    ASSERT_NE(again, nullptr) << "a sprite let go comes back when drawn again";
+    EXPECT_NE(again->texture, nullptr);
+    EXPECT_EQ(cache.texture_count(), 2u);
 }
 
 TEST(SpriteCache, CachesTexturesPerSizeStepAndChecksFiles) {

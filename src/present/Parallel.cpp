@@ -1,0 +1,37 @@
+#include "present/Parallel.hpp"
+
+#include <algorithm>
+#include <atomic>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <thread>
+#include <vector>
+
+namespace present {
+
+namespace {
+constexpr unsigned max_threads = 8;
+}
+
+void run_in_parallel(size_t count, const std::function<void(size_t)>& job) {
+    // A few cores are enough: each job holds a whole picture in memory while it runs.
+    const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, max_threads);
+    const size_t helpers = std::min(cores, count) - (count > 0 ? 1 : 0);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < count; i = next++) job(i);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();  // this thread takes its share too
+    for (auto& t : threads) t.join();
+#if defined(__GLIBC__)
+    // Each helper thread got a heap of its own; what the jobs freed there goes back to the system
+    // rather than staying reserved for threads that are gone.
+    if (helpers > 0) malloc_trim(0);
+#endif
+}
+
+}  // namespace present

@@ -1,0 +1,11 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+
+namespace present {
+
+// Runs job(0) .. job(count - 1) spread over the machine's cores and returns when all are done.
+// Jobs must not touch the renderer: SDL draws on one thread only.
+void run_in_parallel(size_t count, const std::function<void(size_t)>& job);
+
+}  // namespace present
