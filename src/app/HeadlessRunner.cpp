@@ -1,5 +1,6 @@
 #include "app/HeadlessRunner.hpp"
 
+#include "app/FocusPause.hpp"
 #include "app/Options.hpp"
 #include "app/autoplay/Autoplay.hpp"
 #include "app/ScriptDriver.hpp"
@@ -34,6 +35,7 @@ bool HeadlessRunner::run() {
         if (should_stop(t)) break;
         if (script_) script_->before_frame(t);
         if (bot_) bot_->before_frame(t);
+        if (focus_) focus_->before_frame(world_);
         world_.frame(frame_time);
         if (wants_shot && !shot_taken && shot_at >= 0 && world_.time().real_time >= shot_at - 1e-9) {
             ok = take_screenshot();

@@ -12,6 +12,7 @@ namespace app {
 struct Options;
 class ScriptDriver;
 class Autoplay;
+class FocusPause;
 
 // Saves a picture of the world's canvas; false with a reason when it cannot.
 using ScreenshotFn = std::function<bool(engine::World&, const std::string& path, std::string& error)>;
@@ -28,6 +29,8 @@ public:
     bool run();
     // Lets the autoplay player act before every frame; without --seconds the run ends with it.
     void set_autoplay(Autoplay* bot) { bot_ = bot; }
+    // Pauses the stage after the script's "focus lost", as the window run does.
+    void set_focus(FocusPause* focus) { focus_ = focus; }
     const std::string& error() const { return error_; }
 
 private:
@@ -39,6 +42,7 @@ private:
     const Options& options_;
     ScriptDriver* script_;
     Autoplay* bot_ = nullptr;
+    FocusPause* focus_ = nullptr;
     ScreenshotFn screenshot_;
     std::string error_;
 };

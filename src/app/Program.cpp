@@ -35,6 +35,7 @@ int run_headless(Options& o, const std::string& exe) {
 
     HeadlessRunner runner(session->world(), o, session->script(), screenshot_function());
     runner.set_autoplay(bot.get());
+    runner.set_focus(&session->focus());
     bool shot_ok = runner.run();
     int status = session->finish();
     if (demo) demo->finish(state_report(session->world()), bot ? &bot->result() : nullptr);

@@ -36,7 +36,7 @@ RunSession::RunSession(const Options& options) : options_(options) {
     if (options.events) events_.open_file(*options.events);
     if (options.script)
         script_ = std::make_unique<ScriptDriver>(world_, parse_script(read_script(*options.script), *options.script),
-                                                 *options.script);
+                                                 *options.script, &focus_);
 }
 
 int RunSession::finish() {

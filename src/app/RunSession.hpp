@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/EventLog.hpp"
+#include "app/FocusPause.hpp"
 #include "app/ScriptDriver.hpp"
 #include "engine/world.hpp"
 
@@ -18,6 +19,7 @@ public:
     engine::World& world() { return world_; }
     EventLog& events() { return events_; }
     ScriptDriver* script() { return script_.get(); }
+    FocusPause& focus() { return focus_; }
 
     // Writes the --state file and flushes the events; reports script failures on stderr.
     // Returns 3 when a script command could not be carried out, else 0.
@@ -27,6 +29,7 @@ private:
     const Options& options_;
     engine::World world_;
     EventLog events_{world_};
+    FocusPause focus_;
     std::unique_ptr<ScriptDriver> script_;
 };
 

@@ -33,7 +33,8 @@ std::string check_arguments(const ScriptCommand& c) {
         return "ad needs one of ready, unready, finished, skipped, failed";
     }
     if (c.verb == "console") return n >= 1 ? "" : "console needs a command";
-    return "unknown verb '" + c.verb + "' (tap, hold, release, key, ad, console)";
+    if (c.verb == "focus") return n == 1 && (c.args[0] == "lost" || c.args[0] == "gained") ? "" : "focus needs lost or gained";
+    return "unknown verb '" + c.verb + "' (tap, hold, release, key, ad, console, focus)";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/FocusPause.hpp"
 #include "app/Options.hpp"
 #include "engine/input.hpp"
 #include "engine/scene_object.hpp"
@@ -16,8 +17,9 @@ constexpr int kJoystickPointer = 2;
 constexpr double kEarly = 1e-9;  // a command written for t runs in the frame that starts at t
 }  // namespace
 
-ScriptDriver::ScriptDriver(engine::World& world, std::vector<ScriptCommand> commands, std::string source)
-    : world_(world), commands_(std::move(commands)), source_(std::move(source)) {}
+ScriptDriver::ScriptDriver(engine::World& world, std::vector<ScriptCommand> commands, std::string source,
+                           FocusPause* focus)
+    : world_(world), focus_(focus), commands_(std::move(commands)), source_(std::move(source)) {}
 
 void ScriptDriver::before_frame(double real_time) {
     release_keys();
@@ -30,6 +32,7 @@ void ScriptDriver::run(const ScriptCommand& c) {
     else if (c.verb == "release") release();
     else if (c.verb == "key") key(c.args[0]);
     else if (c.verb == "ad") ad(c);
+    else if (c.verb == "focus" && focus_) c.args[0] == "lost" ? focus_->lost() : focus_->gained();
     else if (c.verb == "console") {
         if (auto answer = world_.console().run(c.rest); !answer.empty()) fail(c, answer);
     }

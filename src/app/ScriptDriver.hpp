@@ -12,11 +12,15 @@ class Widget;
 
 namespace app {
 
+class FocusPause;
+
 // Plays a timed input script into a world through the same input path as a finger: taps press and
 // release over a widget, holds drag the on-screen joystick. Runs before each frame.
 class ScriptDriver {
 public:
-    ScriptDriver(engine::World& world, std::vector<ScriptCommand> commands, std::string source);
+    // `focus` (may be null) hears the script's "focus lost" and "focus gained", as the window would.
+    ScriptDriver(engine::World& world, std::vector<ScriptCommand> commands, std::string source,
+                 FocusPause* focus = nullptr);
 
     // Carries out every command due at this real time.
     void before_frame(double real_time);
@@ -41,6 +45,7 @@ private:
     void release_keys();
 
     engine::World& world_;
+    FocusPause* focus_;
     std::vector<ScriptCommand> commands_;
     std::string source_;
     size_t next_ = 0;

@@ -12,19 +12,6 @@
 #include "services/LocalAdService.hpp"
 
 namespace app {
-namespace {
-
-// A window that loses the focus pauses the game the way the player would: the settings page.
-void pause_game(engine::World& world) {
-    if (world.console().has("pause")) {
-        world.console().run("pause");
-        return;
-    }
-    world.input().push_key("escape", true);
-    world.input().push_key("escape", false);
-}
-
-}  // namespace
 
 int run_window(const Options& o, const std::string& exe) {
     RunSession session(o);
@@ -40,13 +27,16 @@ int run_window(const Options& o, const std::string& exe) {
     const double seconds = o.seconds.value_or(-1);
     // --autoplay plays in the window too, through the same input as the mouse, and ends with the bot.
     std::unique_ptr<Autoplay> bot = o.autoplay ? std::make_unique<Autoplay>(world) : nullptr;
-    w.before_frame = [script, seconds, &world, b = bot.get()](double t) {
+    FocusPause& focus = session.focus();
+    w.before_frame = [script, seconds, &world, &focus, b = bot.get()](double t) {
         if (script) script->before_frame(t);
         if (b) b->before_frame(t);
+        focus.before_frame(world);
         if (seconds >= 0 && t >= seconds) world.device().quit();
         if (b && seconds < 0 && b->finished()) world.device().quit();
     };
-    w.on_focus_lost = [&world] { pause_game(world); };
+    w.on_focus_lost = [&focus] { focus.lost(); };
+    w.on_focus_gained = [&focus] { focus.gained(); };
     if (o.screenshot) {
         w.screenshot_path = *o.screenshot;
         w.screenshot_at = o.screenshot_at.value_or(0);

@@ -69,6 +69,8 @@ struct Session {
             if (e.type == SDL_QUIT) world.device().quit();
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && options.on_focus_lost)
                 options.on_focus_lost();
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && options.on_focus_gained)
+                options.on_focus_gained();
             if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) toggle_fullscreen(window);
             input.handle(e, world.input());
         }

@@ -15,6 +15,7 @@ struct WindowOptions {
     std::function<void(double real_time)> before_frame;
     // Called when the window loses the focus (the game pauses itself).
     std::function<void()> on_focus_lost;
+    std::function<void()> on_focus_gained;
     // Saves what the window shows once the real time reaches screenshot_at; empty: never.
     std::string screenshot_path;
     double screenshot_at = 0;
