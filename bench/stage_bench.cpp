@@ -53,13 +53,17 @@ public:
         app::setup_world(world_, options_, app::executable_path(nullptr));
         taps_ = std::make_unique<app::ScriptDriver>(
             world_, app::parse_script("3.2 tap OpenAdverPage\n3.3 tap StartGame\n", "stage_bench"), "stage_bench");
-        while (!Playing() && t_ < 20) Frame();
+        while (!Playing() && t_ < 20) Advance();
         if (!Playing()) throw std::runtime_error("the stage did not start");
         KeepAlive();
     }
 
+    // One measured frame (apart, so that a profiler can count the stage's frames alone:
+    // valgrind --tool=callgrind --toggle-collect='*RunningStage::Frame*').
+    [[gnu::noinline]] void Frame() { Advance(); }
+
     // One frame of 1/60 s, and the player's part every two seconds.
-    void Frame() {
+    void Advance() {
         taps_->before_frame(t_);
         world_.frame(kFrame);
         t_ += kFrame;

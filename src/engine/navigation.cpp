@@ -23,6 +23,12 @@ constexpr int step_beside[8][2] = {{}, {}, {}, {}, {1, 0}, {1, 2}, {3, 2}, {3, 0
 constexpr int S = NavGrid::straight_cost, D = NavGrid::diagonal_cost;
 constexpr int step_cost[8] = {S, S, S, S, D, D, D, D};
 
+// static_cast<int>(std::floor(v)), without the library call.
+inline int floor_to_int(float v) {
+    int i = static_cast<int>(v);
+    return i - (static_cast<float>(i) > v);
+}
+
 }  // namespace
 
 // ---- grid --------------------------------------------------------------------------------------
@@ -188,12 +194,25 @@ bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
     vec2 side = len > 1e-5f ? vec2{-d.y / len, d.x / len} * radius : vec2{};
     float step = settings_.cell_size * 0.1f;
     int samples = std::max(1, static_cast<int>(std::ceil(len / step)));
-    for (float s : {0.0f, 1.0f, -1.0f}) {
-        vec2 o = a + side * s;
-        for (int i = 0; i <= samples; ++i) {
-            vec2 p = o + d * (static_cast<float>(i) / samples);
-            if (!walkable(cell_of(p))) return false;
-        }
+    const vec2 lines[3] = {a + side * 0.0f, a + side * 1.0f, a + side * -1.0f};
+    // cell_of, inline: the straightening of a path asks this thousands of times.
+    const float cs = settings_.cell_size;
+    const vec2 origin = settings_.origin;
+    auto blocked = [&](vec2 o, int i) {
+        vec2 p = o + d * (static_cast<float>(i) / samples);
+        vec2 q{p.x - origin.x, p.y - origin.y};
+        if (cs != 1) q = {q.x / cs, q.y / cs};
+        return !walkable({floor_to_int(q.x), floor_to_int(q.y), 0});
+    };
+    // The samples in any order give the same answer; far ones first, then ever finer strides,
+    // meet a blocked cell on a blocked line soonest.
+    for (const vec2& o : lines)
+        if (blocked(o, samples)) return false;
+    for (int level = 16; level >= 1; level /= 2) {
+        const int first = level == 16 ? 0 : level, stride = level == 16 ? 16 : 2 * level;
+        for (const vec2& o : lines)
+            for (int i = first; i < samples; i += stride)
+                if (blocked(o, i)) return false;
     }
     return true;
 }

@@ -914,6 +914,194 @@ struct Physics::Impl {
         }
     }
 
+    // ---- fans: many rays from one point ---------------------------------------------------------
+
+    // The tile cells a fan of rays may meet, gathered once for all its rays: per group of maps,
+    // column by column, and in a column map by map and row by row, the order of the ray walk.
+    // Each keeps its box, widened by a slack, relative to the rays' common start in cell units.
+    struct FanCell {
+        b2Fixture* fixture;
+        Collider* collider;
+        float x0, x1, y0, y1;
+    };
+    struct FanColumn {
+        uint32_t begin, end;  // into fan_cells
+    };
+    struct FanGroup {
+        vec2 start;           // the rays' start in the group's cell units
+        uint32_t end;         // the end of its columns in fan_columns
+    };
+    std::vector<FanCell> fan_cells;
+    std::vector<FanColumn> fan_columns;
+    std::vector<FanGroup> fan_groups;
+    std::vector<vec2> fan_dirs;  // the fan's directions, made unit once
+    static constexpr float kFanSlack = 0.05f;  // cell units: a ray that comes this near a cell tries it
+
+    // Gathers the cells within reach of a fan from `start` whose rays all lie in the world box
+    // [lo, hi]; false when a map of the plan cannot be gathered so (turned, or not laid out by position).
+    bool gather_fan(const QueryPlan& p, b2Vec2 start, b2Vec2 lo, b2Vec2 hi) {
+        fan_cells.clear();
+        fan_columns.clear();
+        fan_groups.clear();
+        const float s = kFanSlack;
+        for (size_t from = 0; size_t end : p.group_ends) {
+            const GridView& g = *p.grids[from];
+            if (!g.walkable || g.turned) return false;
+            const vec2 a = g.units(start), u0 = g.units(lo), u1 = g.units(hi);
+            int x0, x1, y0, y1;
+            g.columns(std::min(u0.x, u1.x) - s, std::max(u0.x, u1.x) + s, x0, x1);
+            g.rows(std::min(u0.y, u1.y) - s, std::max(u0.y, u1.y) + s, y0, y1);
+            for (int x = x0; x <= x1; ++x) {
+                const uint32_t begin = static_cast<uint32_t>(fan_cells.size());
+                const float cx = static_cast<float>(x) - a.x;
+                for (size_t k = from; k < end; ++k) {
+                    const GridView& m = *p.grids[k];
+                    b2Fixture* const* col = m.column(x);
+                    for (int y = y0; y <= y1; ++y)
+                        if (b2Fixture* f = col[y * m.width]) {
+                            const float cy = static_cast<float>(y) - a.y;
+                            fan_cells.push_back({f, m.collider, cx - s, cx + 1 + s, cy - s, cy + 1 + s});
+                        }
+                }
+                if (fan_cells.size() > begin) fan_columns.push_back({begin, static_cast<uint32_t>(fan_cells.size())});
+            }
+            fan_groups.push_back({a, static_cast<uint32_t>(fan_columns.size())});
+            from = end;
+        }
+        return true;
+    }
+
+    // query_ray over the gathered cells: every cell the ray can hit, tried in the walk's order,
+    // so the same answers.
+    template <class Ray>
+    void query_fan_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2, Ray& ray) {
+        b2RayCastInput in;
+        in.p1 = p1;
+        in.p2 = p2;
+        in.maxFraction = 1;
+        for (size_t group = 0, from = 0; group < fan_groups.size(); ++group) {
+            const uint32_t first = group == 0 ? 0 : fan_groups[group - 1].end, last = fan_groups[group].end;
+            const GridView& g = *p.grids[from];
+            from = p.group_ends[group];
+            if (first == last) continue;
+            const vec2 d = g.units(in.p2) - fan_groups[group].start;
+            const vec2 per{d.x == 0 ? 0 : 1 / d.x, d.y == 0 ? 0 : 1 / d.y};
+            const bool forward = d.x >= 0;
+            for (uint32_t k = 0; k < last - first; ++k) {
+                const FanColumn& col = fan_columns[forward ? first + k : last - 1 - k];
+                // The stretch [t0, t1] of the ray over the column's widened cells, and the rows it
+                // spans there; a cell outside those rows cannot meet the ray.
+                const FanCell& head = fan_cells[col.begin];
+                float t0 = 0, t1 = in.maxFraction;
+                if (d.x != 0) {
+                    float ta = head.x0 * per.x, tb = head.x1 * per.x;
+                    if (ta > tb) std::swap(ta, tb);
+                    if (ta > in.maxFraction) break;  // past a nearer hit: so are the columns after it
+                    t0 = std::max(t0, ta);
+                    t1 = std::min(t1, tb);
+                    if (t0 > t1) continue;
+                } else if (head.x0 > 0 || head.x1 < 0) {
+                    continue;
+                }
+                float ya = d.y * t0, yb = d.y * t1;
+                if (ya > yb) std::swap(ya, yb);
+                for (uint32_t c = col.begin; c < col.end; ++c) {
+                    const FanCell& cell = fan_cells[c];
+                    if (cell.y0 > yb || cell.y1 < ya) continue;  // a NaN keeps the cell: it is only tried
+                    float v = ray.cast(*cell.collider, *cell.fixture, in);
+                    if (v >= 0) in.maxFraction = v;
+                    if (v == 0) return;
+                }
+            }
+        }
+        for (uint32_t left = p.tree_layers; left; left &= left - 1) {
+            const b2DynamicTree& tree = layer_trees[std::countr_zero(left)];
+            TreeRayQuery<Ray> q{tree, ray, p.mask, p.triggers, in.maxFraction};
+            tree.RayCast(&q, in);
+            if (q.stopped) return;
+            in.maxFraction = q.clip;
+        }
+    }
+
+    // The answers of the last fans, kept while nothing they could have met changed: a wolf that
+    // stands still looks the same ways at the same cells frame after frame. Only fans that meet
+    // tile maps alone are kept (what other shapes do is not followed).
+    struct FanMemo {
+        bool used = false;
+        vec2 origin;
+        float max_distance = 0;
+        uint32_t mask = 0;
+        bool triggers = false;
+        std::vector<vec2> directions;
+        std::vector<const GridView*> grids;  // the plan's maps, and what their answers depended on
+        std::vector<GridView> views;
+        std::vector<uint64_t> ids, revisions;
+        std::vector<RaycastHit> hits;
+    };
+    std::array<FanMemo, 32> fan_memos;
+    size_t next_memo = 0;
+
+    static bool same_view(const GridView& a, const GridView& b) {
+        return a.collider == b.collider && a.all == b.all && a.walkable == b.walkable && a.cells == b.cells &&
+               a.origin == b.origin && a.x_min == b.x_min && a.y_min == b.y_min && a.x_max == b.x_max &&
+               a.y_max == b.y_max && a.width == b.width && a.offset == b.offset && a.per_unit == b.per_unit &&
+               a.xf.p.x == b.xf.p.x && a.xf.p.y == b.xf.p.y && a.xf.q.s == b.xf.q.s && a.xf.q.c == b.xf.q.c &&
+               a.turned == b.turned;
+    }
+
+    // Whether the plan sees exactly the shapes the memo's answers came from.
+    static bool memo_current(const FanMemo& m, const QueryPlan& p) {
+        if (m.grids.size() != p.grids.size()) return false;
+        for (size_t i = 0; i < m.grids.size(); ++i) {
+            const GridView& g = *p.grids[i];
+            if (m.grids[i] != p.grids[i] || !same_view(m.views[i], g) || m.ids[i] != g.collider->physics_id() ||
+                m.revisions[i] != static_cast<const TileMapCollider*>(g.collider)->cells_revision_)
+                return false;
+        }
+        return true;
+    }
+
+    static bool memoable(const QueryPlan& p) { return p.indexed && p.tree_layers == 0; }
+
+    // Bit for bit: a ray from -0 is not quite one from +0.
+    static bool same_bits(vec2 a, vec2 b) {
+        return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+               std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y);
+    }
+
+    FanMemo* find_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs, float max_distance) {
+        for (FanMemo& m : fan_memos) {
+            if (!m.used || !same_bits(m.origin, origin) ||
+                std::bit_cast<uint32_t>(m.max_distance) != std::bit_cast<uint32_t>(max_distance) ||
+                m.mask != p.mask || m.triggers != p.triggers || m.directions.size() != dirs.size() ||
+                !std::equal(dirs.begin(), dirs.end(), m.directions.begin(), same_bits) || !memo_current(m, p))
+                continue;
+            return &m;
+        }
+        return nullptr;
+    }
+
+    void keep_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs, float max_distance,
+                   std::span<const RaycastHit> hits) {
+        FanMemo& m = fan_memos[next_memo++ % fan_memos.size()];
+        m.used = true;
+        m.origin = origin;
+        m.max_distance = max_distance;
+        m.mask = p.mask;
+        m.triggers = p.triggers;
+        m.directions.assign(dirs.begin(), dirs.end());
+        m.grids.assign(p.grids.begin(), p.grids.end());
+        m.views.clear();
+        m.ids.clear();
+        m.revisions.clear();
+        for (const GridView* g : p.grids) {
+            m.views.push_back(*g);
+            m.ids.push_back(g->collider->physics_id());
+            m.revisions.push_back(static_cast<const TileMapCollider*>(g->collider)->cells_revision_);
+        }
+        m.hits.assign(hits.begin(), hits.end());
+    }
+
     uint32_t filled_layers() const { return filled; }
 
     // The collider that holds the point, the first registered of several; nullptr for none.
@@ -948,13 +1136,17 @@ struct Physics::Impl {
     }
 
     // The nearest hit of a ray that does not start inside a shape.
-    RaycastHit cast(const QueryPlan& plan, vec2 origin, vec2 dir, float max_distance) {
+    // With `fan`, the tile cells are those gathered for the fan the ray belongs to.
+    RaycastHit cast(const QueryPlan& plan, vec2 origin, vec2 dir, float max_distance, bool fan = false) {
         RaycastHit out;
         if (max_distance <= 0 || dir.length_squared() == 0) return out;
         NearestRay nearest;
         FixtureRay<NearestRay> ray{nearest};
         b2Vec2 p1(origin.x, origin.y), p2(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance);
-        query_ray(plan, p1, p2, ray);
+        if (fan)
+            query_fan_ray(plan, p1, p2, ray);
+        else
+            query_ray(plan, p1, p2, ray);
         if (!nearest.best) return out;
         out.hit = true;
         out.point = {nearest.best_point.x, nearest.best_point.y};
@@ -1073,11 +1265,37 @@ void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_
     impl_->sync_shapes();
     const QueryPlan& plan = impl_->plan(mask, hit_triggers);
     Collider* start = impl_->inside(plan, origin);
-    rays_cast_ += std::min(directions.size(), hits.size());
-    for (size_t i = 0; i < directions.size() && i < hits.size(); ++i) {
-        vec2 dir = directions[i].normalized();
-        hits[i] = start ? hit_inside(*start, origin, dir) : impl_->cast(plan, origin, dir, max_distance);
+    const size_t n = std::min(directions.size(), hits.size());
+    rays_cast_ += n;
+    const bool memo = !start && n > 1 && Impl::memoable(plan);
+    if (memo)
+        if (const Impl::FanMemo* m = impl_->find_memo(plan, origin, directions.first(n), max_distance)) {
+            std::copy(m->hits.begin(), m->hits.end(), hits.begin());
+            return;
+        }
+    std::vector<vec2>& dirs = impl_->fan_dirs;
+    dirs.clear();
+    for (size_t i = 0; i < n; ++i) dirs.push_back(directions[i].normalized());
+    // The rays share their neighbourhood: its tile cells are gathered once, from the box that
+    // holds every ray (each lies in the box of its two ends).
+    bool fan = false;
+    if (!start && plan.indexed && n > 1 && max_distance > 0) {
+        b2Vec2 lo(origin.x, origin.y), hi = lo;
+        for (const vec2& dir : dirs) {
+            b2Vec2 end(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance);
+            lo = b2Min(lo, end);
+            hi = b2Max(hi, end);
+        }
+        fan = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y) &&
+              impl_->gather_fan(plan, b2Vec2(origin.x, origin.y), lo, hi);
     }
+    if (fan && impl_->fan_cells.empty() && plan.tree_layers == 0) {
+        std::fill(hits.begin(), hits.begin() + static_cast<ptrdiff_t>(n), RaycastHit{});  // nothing within reach
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            hits[i] = start ? hit_inside(*start, origin, dirs[i]) : impl_->cast(plan, origin, dirs[i], max_distance, fan);
+    }
+    if (memo) impl_->keep_memo(plan, origin, directions.first(n), max_distance, hits.first(n));
 }
 
 std::vector<Collider*> Physics::overlap_circle(vec2 center, float radius, uint32_t mask, bool hit_triggers) {

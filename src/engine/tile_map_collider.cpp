@@ -49,6 +49,7 @@ void TileMapCollider::sync_fixtures(b2Body& body, const FixtureSetup& s) {
         }
     }
     built_ = s;
+    ++cells_revision_;
 }
 
 void TileMapCollider::clear_fixtures(b2Body& body) {
@@ -58,6 +59,7 @@ void TileMapCollider::clear_fixtures(b2Body& body) {
     }
     cells_.clear();
     built_any_ = false;
+    ++cells_revision_;
 }
 
 }  // namespace engine

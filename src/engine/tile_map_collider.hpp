@@ -41,6 +41,7 @@ private:
     vec2 built_cell_size_;
     FixtureSetup built_;
     std::vector<b2Fixture*> cells_;  // by cell of built_bounds_, row by row from the bottom
+    uint64_t cells_revision_ = 0;    // counts the changes of cells_, so that answers can be kept
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "wolves/EnemySight.hpp"
 
+#include <bit>
 #include <cmath>
 
 #include "engine/physics.hpp"
@@ -22,13 +23,18 @@ void EnemySight::on_late_frame() {
     if (!pos) return;
     auto& physics = world().physics();
     origin = pos->position();
-    float angle = startingAngle;
-    float step = fov / rayCount;
     constexpr size_t rays = rayCount + 1;
-    engine::vec2 dirs[rays];
-    for (size_t ray = 0; ray < rays; ++ray) {
-        dirs[ray] = GetVectorFromAngle(angle).xy();
-        angle -= step;
+    const uint32_t angleBits = std::bit_cast<uint32_t>(startingAngle), fovBits = std::bit_cast<uint32_t>(fov);
+    if (!dirsMade || angleBits != dirsAngle || fovBits != dirsFov) {
+        float angle = startingAngle;
+        float step = fov / rayCount;
+        for (size_t ray = 0; ray < rays; ++ray) {
+            dirs[ray] = GetVectorFromAngle(angle).xy();
+            angle -= step;
+        }
+        dirsAngle = angleBits;
+        dirsFov = fovBits;
+        dirsMade = true;
     }
     // All the rays of a frame see the same shapes (telling the wolf about the farmer moves none of
     // them), so each kind is cast as one fan.
@@ -42,9 +48,9 @@ void EnemySight::on_late_frame() {
 
     if (!mesh) mesh = std::make_unique<SightMesh>();
     std::vector<vec3>& vertices = mesh->vertices;
-    vertices.assign(rays + 1, vec3{});
+    vertices.resize(rays + 1);  // every vertex and triangle is written below
     mesh->uv.assign(rays + 1, engine::vec2{});
-    mesh->triangles.assign(rayCount * 3, 0);
+    mesh->triangles.resize(rayCount * 3);
     vertices[0] = origin;
     size_t v = 1, t = 0;
     for (size_t ray = 0; ray < rays; ++ray) {

@@ -42,4 +42,8 @@ public:
 
 private:
     engine::MeshDisplay* display = nullptr;
+    // The rays' directions, made again only when the aim or the width of the cone changes.
+    engine::vec2 dirs[rayCount + 1];
+    uint32_t dirsAngle = 0, dirsFov = 0;  // the bits of startingAngle and fov they were made for
+    bool dirsMade = false;
 };

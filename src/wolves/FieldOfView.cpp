@@ -1,6 +1,8 @@
 #include "wolves/FieldOfView.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/collider.hpp"
 #include "engine/physics.hpp"
@@ -10,6 +12,11 @@
 
 using engine::vec2;
 using engine::vec3;
+
+namespace {
+// Bit for bit, so that -0 and NaN are told apart as the sines would tell them.
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+}  // namespace
 
 void FieldOfView::on_first_frame() {
     viewMesh = std::make_unique<SightMesh>();
@@ -62,16 +69,26 @@ void FieldOfView::DrawFieldOfView() {
     if (n <= 0) return;
     float step = viewAngle / static_cast<float>(n);
     vec3 eye = object().position();
+    // The directions change only with the view (the same numbers as made afresh each frame).
+    if (!SameBits(sightDegree, dirsSight) || !SameBits(viewAngle, dirsAngle) ||
+        !SameBits(meshResolution, dirsResolution) || rayDirs.size() != static_cast<size_t>(n)) {
+        rayDirs.clear();
+        lineDirs.clear();
+        for (int i = 0; i < n; ++i) {
+            float angle = sightDegree - viewAngle / 2 + step * static_cast<float>(i);
+            rayDirs.push_back(DirFromAngle(angle, false).xy());
+            lineDirs.push_back(DirFromAngle(angle, true));
+        }
+        dirsSight = sightDegree;
+        dirsAngle = viewAngle;
+        dirsResolution = meshResolution;
+    }
     // The lines' lengths are Tmp's, cast together: nothing moves between them.
-    rayDirs.clear();
-    for (int i = 0; i < n; ++i)
-        rayDirs.push_back(DirFromAngle(sightDegree - viewAngle / 2 + step * static_cast<float>(i), false).xy());
     rayHits.resize(rayDirs.size());
     world().physics().raycasts(eye.xy(), rayDirs, viewRadius, rayHits, obstacleMask, false);
     for (int i = 0; i < n; ++i) {
-        float angle = sightDegree - viewAngle / 2 + step * static_cast<float>(i);
         float length = rayHits[static_cast<size_t>(i)] ? rayHits[static_cast<size_t>(i)].distance : viewRadius;
-        debugLines.push_back({eye, eye + DirFromAngle(angle, true) * length, sightColor});
+        debugLines.push_back({eye, eye + lineDirs[static_cast<size_t>(i)] * length, sightColor});
     }
 }
 

@@ -3,6 +3,7 @@
 // game did to the shapes since the last query.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,4 +187,53 @@ TEST(PhysicsQueryIndex, RemovedShapesAndObjectsLeaveTheIndexAtOnce) {
     EXPECT_FALSE(p.raycast({0, 0}, {1, 0}, 10, 1u << 0)) << "a new layer counts before the next step";
     EXPECT_EQ(p.raycast({0, 0}, {1, 0}, 10, 1u << 3).object, &b);
     EXPECT_EQ(p.overlap_circle({4, 0}, 0.1f, 1u << 3).size(), 1u);
+}
+
+// A wolf that stands still casts the same fan frame after frame, and the answers may be kept: they
+// must change the moment anything they could have met changes.
+TEST(PhysicsQueryIndex, ARepeatedFanSeesEveryChangeOfTheMap) {
+    Farm farm;
+    TileMap& trees = farm.map("Trees", 4, {0, 0}, 0, {1, 1});
+    Physics& p = farm.w.physics();
+    const vec2 eye{9.5f, 7.5f};
+    trees.remove_tile(trees.world_to_cell({eye.x, eye.y, 0}));  // the eye stands in the open
+    vec2 fan[21];
+    for (int k = 0; k < 21; ++k) fan[k] = {std::cos(0.3f * k), std::sin(0.3f * k)};
+    const uint32_t mask = 1u << 4;
+    auto same_as_single_rays = [&](const char* after) {
+        RaycastHit hits[21];
+        for (int again = 0; again < 2; ++again) {  // the second cast may answer from what was kept
+            p.raycasts(eye, fan, 8, hits, mask, false);
+            for (int k = 0; k < 21; ++k)
+                ASSERT_EQ(Ray{hits[k]}, Ray{p.raycast(eye, fan[k], 8, mask, false)}) << after << ", ray " << k;
+        }
+    };
+    same_as_single_rays("the first look");
+    SceneObject& map_object = trees.object();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a tree cut", [&] { trees.remove_tile(trees.world_to_cell({11.5f, 7.5f, 0})); }},
+        {"a tree planted", [&] { trees.set_tile(trees.world_to_cell({10.5f, 8.5f, 0}), 0); }},
+        {"the map moved", [&] { map_object.set_position({0.4f, -0.3f, 0}); }},
+        {"its collider switched off", [&] { map_object.get_component<TileMapCollider>()->enabled = false; }},
+        {"its collider switched on", [&] { map_object.get_component<TileMapCollider>()->enabled = true; }},
+        {"the map hidden", [&] { map_object.set_active(false); }},
+        {"the map shown", [&] { map_object.set_active(true); }},
+        {"the map on another layer", [&] { map_object.set_layer(5); }},
+        {"the map back on its layer", [&] { map_object.set_layer(4); }},
+    };
+    int hits_before = 0;
+    for (const auto& c : changes) {
+        c.change();
+        same_as_single_rays(c.what);
+        farm.w.frame(0.02);  // and after a step
+        same_as_single_rays(c.what);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    RaycastHit hits[21];
+    p.raycasts(eye, fan, 8, hits, mask, false);
+    for (const RaycastHit& h : hits) hits_before += h.hit;
+    EXPECT_GT(hits_before, 5);  // the trees are in the way of many rays
 }
