@@ -50,16 +50,13 @@ MixerAudio::~MixerAudio() {
 Mix_Chunk* MixerAudio::chunk(const std::string& path) {
     auto it = chunks_.find(path);
     if (it != chunks_.end()) return it->second;
-    if (failed_.count(path)) return nullptr;  // tried once: not read again at every play
     Mix_Chunk* c = Mix_LoadWAV(path.c_str());
     if (c) chunks_[path] = c;
-    else failed_.insert(path);
     return c;
 }
 
 bool MixerAudio::probe(engine::AudioClip& clip) {
-    if (silent_.probe(clip)) return true;  // a WAV, timed from its header: decoded when it first plays
-    if (!open_) return false;
+    if (!open_) return silent_.probe(clip);
     Mix_Chunk* c = chunk(clip.path);
     if (!c || bytes_per_second_ <= 0) return false;
     clip.length = static_cast<double>(c->alen) / bytes_per_second_;
@@ -70,10 +67,9 @@ void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float
     if (!open_) return silent_.play(voice, clip, loop, volume, muted);
     if (voice < 0) return;
     if (voice >= channels_) channels_ = Mix_AllocateChannels((voice / channel_step + 1) * channel_step);
-    const bool tried = failed_.count(clip.path) > 0;
     Mix_Chunk* c = chunk(clip.path);
     if (!c) {
-        if (!tried) log_.error("audio: " + clip.path + ": cannot be played (" + Mix_GetError() + ")");
+        log_.error("audio: " + clip.path + ": cannot be played (" + Mix_GetError() + ")");
         return;
     }
     Mix_Volume(voice, mixer_volume(volume, muted));

@@ -1,6 +1,5 @@
 #pragma once
 #include <map>
-#include <set>
 #include <string>
 
 #include "engine/audio.hpp"
@@ -13,9 +12,7 @@ class Log;
 
 namespace present {
 
-// Sound through SDL_mixer: 44.1 kHz stereo, one mixer channel per voice. A WAV clip is checked and
-// timed from its header and decoded when it first plays (then kept), so sounds never heard cost
-// no memory; other files are decoded to be checked.
+// Sound through SDL_mixer: 44.1 kHz stereo, one mixer channel per voice, clips loaded once by path.
 // Without a sound device it logs one line and keeps time like the silent backend, so that the
 // game's "is playing" answers stay the same.
 class MixerAudio : public engine::AudioBackend {
@@ -27,8 +24,6 @@ public:
 
     // Whether a sound device plays the clips.
     bool device_open() const { return open_; }
-    // How many clips are decoded in memory.
-    size_t loaded_clips() const { return chunks_.size(); }
 
     bool probe(engine::AudioClip& clip) override;
     void play(int voice, const engine::AudioClip& clip, bool loop, float volume, bool muted) override;
@@ -47,7 +42,6 @@ private:
     int bytes_per_second_ = 0;
     engine::SilentAudio silent_;
     std::map<std::string, Mix_Chunk*> chunks_;
-    std::set<std::string> failed_;  // files SDL_mixer could not decode
 };
 
 }  // namespace present

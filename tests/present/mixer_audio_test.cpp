@@ -10,8 +10,8 @@
 
 namespace {
 
-// A mono 16-bit WAV of silence; `format` 1 is PCM, others are codecs SDL_mixer may not know.
-std::string wav(double seconds, int rate = 22050, uint16_t format = 1) {
+// A mono 16-bit PCM WAV of silence.
+std::string wav(double seconds, int rate = 22050) {
     auto samples = static_cast<uint32_t>(seconds * rate);
     uint32_t data = samples * 2;
     std::string out = "RIFF";
@@ -20,7 +20,7 @@ std::string wav(double seconds, int rate = 22050, uint16_t format = 1) {
     put32(36 + data);
     out += "WAVEfmt ";
     put32(16);
-    put16(format), put16(1), put32(rate), put32(rate * 2), put16(2), put16(16);
+    put16(1), put16(1), put32(rate), put32(rate * 2), put16(2), put16(16);
     out += "data";
     put32(data);
     out.append(data, '\0');
@@ -32,7 +32,6 @@ protected:
     MixerAudioTest() : assets_("audio") {
         assets_.file("long.wav", wav(2.0));
         assets_.file("junk.wav", "not a sound");
-        assets_.file("codec.wav", wav(1.0, 22050, 0x1234));
         log_.capture(true);
     }
     ~MixerAudioTest() override { ::unsetenv("SDL_AUDIODRIVER"); }
@@ -50,7 +49,6 @@ TEST_F(MixerAudioTest, PlaysLoopsAndStopsVoicesOnADevice) {
     ASSERT_TRUE(audio.probe(c));
     EXPECT_NEAR(c.length, 2.0, 0.01);
     EXPECT_FALSE(audio.probe(junk));
-    EXPECT_EQ(audio.loaded_clips(), 0u) << "a WAV is timed from its header, decoded when it first plays";
     EXPECT_FALSE(audio.is_playing(0)) << "a voice that never played";
     audio.play(0, c, false, 0.5f, false);
     audio.play(40, c, true, 1.0f, true);  // beyond the first block of channels; muted still plays
@@ -61,25 +59,6 @@ TEST_F(MixerAudioTest, PlaysLoopsAndStopsVoicesOnADevice) {
     EXPECT_FALSE(audio.is_playing(0));
     EXPECT_TRUE(audio.is_playing(40));
     audio.stop(99);  // never used: harmless
-    EXPECT_EQ(audio.loaded_clips(), 1u) << "one clip decoded once for both voices";
-}
-
-// A header that reads well passes the check; what SDL_mixer cannot decode shows when it first plays.
-TEST_F(MixerAudioTest, AClipThatCannotBeDecodedIsReportedOnceWhenPlayed) {
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    present::MixerAudio audio(log_);
-    ASSERT_TRUE(audio.device_open());
-    auto c = clip("codec.wav");
-    ASSERT_TRUE(audio.probe(c));
-    EXPECT_NEAR(c.length, 1.0, 0.01);
-    audio.play(0, c, false, 1, false);
-    audio.play(0, c, true, 1, false);
-    EXPECT_FALSE(audio.is_playing(0));
-    EXPECT_EQ(audio.loaded_clips(), 0u);
-    int reported = 0;
-    for (auto& line : log_.captured())
-        reported += line.level == engine::Log::Level::error && line.text.find("codec.wav") != std::string::npos;
-    EXPECT_EQ(reported, 1);
 }
 
 TEST_F(MixerAudioTest, WithoutADeviceItKeepsTimeSilently) {
