@@ -77,8 +77,10 @@ void DemoReport::finish(const nlohmann::json& state, const AutoplayResult* bot) 
     const StageLog& g = bot->log;
     std::fprintf(out_, "stage %d %s at second %d, reward %d cash\n", bot->stage, bot->won ? "won" : "lost",
                  bot->play_second, bot->reward);
-    std::fprintf(out_, "the farmer built %d houses, cut %d trees, dropped %d traps and ran from wolves %d times",
-                 g.houses, g.cuts, g.traps, g.flights);
+    std::fprintf(out_,
+                 "the farmer put up %d bee towers, built %d houses, cut %d trees, dropped %d traps and ran from "
+                 "wolves %d times",
+                 g.towers, g.houses, g.cuts, g.traps, g.flights);
     if (g.key_second >= 0) std::fprintf(out_, "; he bought the key at second %d", g.key_second);
     std::fprintf(out_, "\n(%d taps and %d joystick drags)\n", bot->taps, bot->drags);
 }

@@ -104,6 +104,7 @@ TEST(DemoReport, TellsTheStageSecondBySecondAndSumsUp) {
     bot.stage = 101;
     bot.play_second = 30;
     bot.reward = 120;
+    bot.log.towers = 4;
     bot.log.houses = 3;
     bot.log.cuts = 2;
     bot.log.key_second = 28;
@@ -116,7 +117,7 @@ TEST(DemoReport, TellsTheStageSecondBySecondAndSumsUp) {
     EXPECT_EQ(text.find("Not enough gold"), std::string::npos);
     EXPECT_NE(text.find("STAGE CLEARED, reward 120 cash"), std::string::npos);
     EXPECT_NE(text.find("stage 101 won at second 30, reward 120 cash"), std::string::npos);
-    EXPECT_NE(text.find("built 3 houses, cut 2 trees"), std::string::npos);
+    EXPECT_NE(text.find("put up 4 bee towers, built 3 houses, cut 2 trees"), std::string::npos) << text;
     EXPECT_NE(text.find("bought the key at second 28"), std::string::npos);
 
     // Without the bot's record the account ends with the scene alone.
