@@ -905,6 +905,12 @@ struct Physics::Impl {
             if (in.maxFraction == 0) return;
             from = end;
         }
+        through_trees(p, in, ray);
+    }
+
+    // The ray through the layers' trees of other shapes, after the tile maps clipped it.
+    template <class Ray>
+    void through_trees(const QueryPlan& p, b2RayCastInput& in, Ray& ray) {
         for (uint32_t left = p.tree_layers; left; left &= left - 1) {
             const b2DynamicTree& tree = layer_trees[std::countr_zero(left)];
             TreeRayQuery<Ray> q{tree, ray, p.mask, p.triggers, in.maxFraction};
@@ -1014,13 +1020,7 @@ struct Physics::Impl {
                 }
             }
         }
-        for (uint32_t left = p.tree_layers; left; left &= left - 1) {
-            const b2DynamicTree& tree = layer_trees[std::countr_zero(left)];
-            TreeRayQuery<Ray> q{tree, ray, p.mask, p.triggers, in.maxFraction};
-            tree.RayCast(&q, in);
-            if (q.stopped) return;
-            in.maxFraction = q.clip;
-        }
+        through_trees(p, in, ray);
     }
 
     // The answers of the last fans, kept while nothing they could have met changed: a wolf that
