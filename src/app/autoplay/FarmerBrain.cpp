@@ -359,18 +359,23 @@ void FarmerBrain::drop_trap(const Sight& s, double now) {
     }
 }
 
+bool FarmerBrain::plan_due(bool& moving, double now) {
+    if (!moving) {
+        moving = true;
+        set_phase(Phase::walk, now);
+        next_plan_ = 0;
+    }
+    if (now < next_plan_ && walker_.walking()) return false;
+    next_plan_ = now + kPlanGap;
+    return true;
+}
+
 bool FarmerBrain::leave_spots(const Sight& s, double now) {
     if (danger_cost(FarmGrid::cell_of(s.farmer)) < FarmGrid::unreachable || now - killed_at_ >= kRevivalCare) {
         leaving_ = false;
         return false;
     }
-    if (!leaving_) {
-        leaving_ = true;
-        set_phase(Phase::walk, now);
-        next_plan_ = 0;
-    }
-    if (now < next_plan_ && walker_.walking()) return true;
-    next_plan_ = now + kPlanGap;
+    if (!plan_due(leaving_, now)) return true;
     // The nearest cell out of reach of a wolf coming back, walking over the ground as it is.
     const std::vector<float> mine = grid_.distances(s.farmer);
     int best = -1;
@@ -389,13 +394,7 @@ bool FarmerBrain::step_aside(const Sight& s, double now) {
         stepping_aside_ = false;
         return false;
     }
-    if (!stepping_aside_) {
-        stepping_aside_ = true;
-        set_phase(Phase::walk, now);
-        next_plan_ = 0;
-    }
-    if (now < next_plan_ && walker_.walking()) return true;
-    next_plan_ = now + kPlanGap;
+    if (!plan_due(stepping_aside_, now)) return true;
     const std::vector<float> mine = grid_.distances(s.farmer, [this](Cell c) { return danger_cost(c); });
     int best = -1;
     float best_cost = 1e9f;

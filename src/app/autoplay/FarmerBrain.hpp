@@ -64,6 +64,9 @@ private:
     bool step_aside(const Sight& s, double now);
     // Leaves the places a killed wolf may come back on, while it may.
     bool leave_spots(const Sight& s, double now);
+    // Begins an evasive move kept in `moving` (the work waits) and paces its plans: true when a new
+    // plan is due.
+    bool plan_due(bool& moving, double now);
     void drop_trap(const Sight& s, double now);
     // Puts a tower down on the run when gold allows; true while it is busy with the buttons.
     bool drop_tower(const Sight& s, double now);
