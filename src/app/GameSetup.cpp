@@ -33,6 +33,15 @@ unsigned long long pick_seed(const Options& o) {
     return static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
+// "debug-lines on|off": the developer's overlay of the lines components draw (the wolves' view).
+void add_debug_command(engine::World& world) {
+    world.console().add("debug-lines", [&world](const std::vector<std::string>& args) -> std::string {
+        if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) return "debug-lines needs on or off";
+        world.debug().set_on(args[0] == "on");
+        return "";
+    });
+}
+
 }  // namespace
 
 std::string executable_path(const char* argv0) {
@@ -46,6 +55,7 @@ void setup_world(engine::World& world, const Options& o, const std::string& exec
     world.random().reseed(pick_seed(o));
     world.set_resources(std::make_unique<engine::Resources>(engine::Resources::default_roots(executable)));
     open_settings(world, o);
+    add_debug_command(world);
     scenes::register_all(world);
     if (!world.scenes().has("Boot")) throw engine::AssetError("no \"Boot\" scene is registered");
     check_assets(world.resources().roots());

@@ -325,6 +325,7 @@ void World::run_physics() {
 void World::frame(double real_delta) {
     if (!(real_delta > 0)) real_delta = 0;
     ++time_.frame;
+    debug_.begin_frame();
     time_.real_delta = real_delta;
     time_.frame_delta = std::min(real_delta * time_.time_scale, kMaxPhysicsStepsPerFrame * Time::physics_step);
     time_.real_time += real_delta;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/debug_draw.hpp"
 #include "engine/console.hpp"
 #include "engine/device.hpp"
 #include "engine/events.hpp"
@@ -48,6 +49,8 @@ public:
     Random& random() { return random_; }
     Events& events() { return events_; }
     Device& device() { return device_; }
+    DebugDraw& debug() { return debug_; }
+    const DebugDraw& debug() const { return debug_; }
     Input& input() { return input_; }
     Console& console() { return console_; }
     SceneManager& scenes() { return scenes_; }
@@ -133,6 +136,7 @@ private:
     Random random_;
     Events events_;
     Device device_;
+    DebugDraw debug_;
     Input input_;
     Console console_;
     SceneManager scenes_;

@@ -302,12 +302,22 @@ void Renderer::draw_world(engine::World& world, const Letterbox& box) {
         return a.order != b.order ? a.order < b.order : a.y > b.y;
     });
     for (auto& item : items) draw_item(item, view);
+    draw_debug_lines(world.debug(), view);
     for (auto* l : labels) {
         const engine::SceneObject& obj = l->object();
         engine::vec2 s = abs_scale(obj);
         draw_label(*l, place(obj, view.to_pixels(obj.position()), view.pixels_per_unit),
                    LocalRect::around({l->size.x * s.x, l->size.y * s.y}, l->pivot),
                    l->font_size * s.y * view.pixels_per_unit);
+    }
+}
+
+void Renderer::draw_debug_lines(const engine::DebugDraw& debug, const View& view) {
+    for (const engine::DebugDraw::Line& l : debug.lines()) {
+        const engine::vec2 a = view.to_pixels(l.from), b = view.to_pixels(l.to);
+        auto byte = [](float f) { return static_cast<Uint8>(std::clamp(std::lround(f * 255), 0L, 255L)); };
+        SDL_SetRenderDrawColor(sdl_, byte(l.tint.r), byte(l.tint.g), byte(l.tint.b), byte(l.tint.a));
+        SDL_RenderDrawLineF(sdl_, a.x, a.y, b.x, b.y);
     }
 }
 

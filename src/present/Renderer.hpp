@@ -9,6 +9,7 @@
 struct SDL_Renderer;
 
 namespace engine {
+class DebugDraw;
 class Camera;
 class Component;
 class Image;
@@ -53,6 +54,8 @@ private:
 
     void draw_pass(engine::World& world);
     void draw_world(engine::World& world, const Letterbox& box);
+    // The developer's overlay, over the world and under its labels.
+    void draw_debug_lines(const engine::DebugDraw& debug, const View& view);
     void collect(const engine::SceneObject& obj, const View& view, std::vector<Item>& items,
                  std::vector<const engine::Label*>& labels, const engine::Component* animation) const;
     void add_tiles(const engine::TileMap& map, const View& view, std::vector<Item>& items) const;

@@ -25,7 +25,13 @@ void FieldOfView::on_first_frame() {
     launch(FindTargetWithDelay(0.2f));
 }
 
-void FieldOfView::on_frame() { DrawFieldOfView(); }
+void FieldOfView::on_frame() {
+    // The view's lines are a developer's aid: made only while the overlay shows them.
+    engine::DebugDraw& debug = world().debug();
+    if (!debug.on()) return;
+    DrawFieldOfView();
+    for (const DebugLine& l : debugLines) debug.line(l.from, l.to, l.color);
+}
 
 engine::Routine FieldOfView::FindTargetWithDelay(float delay) {
     for (;;) {

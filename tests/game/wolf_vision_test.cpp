@@ -88,6 +88,20 @@ TEST(WolfVision, TheDebugLinesFollowTheRoundedResolution) {
     EXPECT_NEAR(engine::distance(fov.DebugLines()[0].from, fov.DebugLines()[0].to), 2.0f, 0.05f);
 }
 
+TEST(WolfVision, TheViewLinesAreMadeOnlyForTheDevelopersOverlay) {
+    ActorWorld w;
+    FieldOfView& fov = Eyes(w, 90);
+    w.Frames(2);
+    EXPECT_TRUE(fov.DebugLines().empty()) << "the overlay is off: nothing is cast for it";
+    EXPECT_TRUE(w.world.debug().lines().empty());
+    w.world.debug().set_on(true);
+    w.Frames(1);
+    EXPECT_EQ(fov.DebugLines().size(), 9u);
+    EXPECT_EQ(w.world.debug().lines().size(), 9u);  // handed to the overlay for this frame
+    w.Frames(1);
+    EXPECT_EQ(w.world.debug().lines().size(), 9u) << "each frame draws its own, none pile up";
+}
+
 TEST(WolfVision, TheFarmerWinsOverAHouseWhicheverIsListedFirst) {
     for (bool houseFirst : {true, false}) {
         SCOPED_TRACE(houseFirst ? "house first" : "farmer first");
