@@ -1,9 +1,10 @@
 // The cost of wolves: a whole frame of a running stage with 10, 100 and 1000 wolves roaming a
 // farm-sized map (48 x 32 cells with groves of trees), next to the bare Box2D work the same
 // wolves stand for: the same bodies stepped in a plain b2World and the same number of ray casts
-// (21 cone rays and 9 eye lines per wolf per frame; the 21 rays towards the farmer are cast only
-// near him, and he stays away here), measured in the same run. The stage's own count of rays cast
-// is printed next to the bare run's, so the two do the same work.
+// (the sight cone's 21 rays per wolf per frame; the 21 rays towards the farmer are cast only near
+// him, and he stays away here; the eyes' 9 view lines only for the developer's overlay, which is
+// off), measured in the same run. The stage's own count of rays cast is printed next to the bare
+// run's, so the two do the same work.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -29,7 +30,7 @@ namespace {
 
 constexpr int kW = 48, kH = 32;
 constexpr double kFrame = 1.0 / 60;
-constexpr int kRaysPerWolf = 21 + 9;
+constexpr int kRaysPerWolf = 21;
 
 // The farm: border fence and groves, the same cells for both measurements.
 std::vector<engine::vec3i> TreeCells() {
