@@ -858,6 +858,12 @@ struct Physics::Impl {
             }
             from = end;
         }
+        through_trees(p, box, visit);
+    }
+
+    // The box through the layers' trees of other shapes, after the tile maps were visited.
+    template <class Visit>
+    void through_trees(const QueryPlan& p, const b2AABB& box, Visit& visit) {
         for (uint32_t left = p.tree_layers; left; left &= left - 1) {
             const b2DynamicTree& tree = layer_trees[std::countr_zero(left)];
             TreeBoxQuery<Visit> q{tree, visit, p.mask, p.triggers};
@@ -880,12 +886,7 @@ struct Physics::Impl {
             if (!each_cell_in_box(&p.grids[from], end - from, box, reach, visit)) return;
             from = end;
         }
-        for (uint32_t left = p.tree_layers; left; left &= left - 1) {
-            const b2DynamicTree& tree = layer_trees[std::countr_zero(left)];
-            TreeBoxQuery<Visit> q{tree, visit, p.mask, p.triggers};
-            tree.Query(&q, box);
-            if (q.stopped) return;
-        }
+        through_trees(p, box, visit);
     }
 
     // Every fixture on the plan's mask that the ray from p1 to p2 may meet, under Box2D's ray rules.

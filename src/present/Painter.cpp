@@ -123,6 +123,12 @@ void Painter::geometry(const std::string& name, const std::vector<SDL_Vertex>& v
                        static_cast<int>(idx.size()));
 }
 
+void Painter::line(engine::vec2 a, engine::vec2 b, engine::color tint) {
+    const SDL_Color c = to_sdl(tint);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderDrawLineF(renderer_, a.x, a.y, b.x, b.y);
+}
+
 void Painter::fill(const Placement& at, LocalRect r, engine::color tint) {
     if (tint.a <= 0) return;
     SDL_Color c = to_sdl(tint);

@@ -54,6 +54,8 @@ public:
     void triangles(const std::vector<engine::vec2>& points, const std::vector<int>& indices, engine::color tint,
                    const std::vector<float>& fade = {});
     void text(const TextTexture& t, engine::vec2 top_left, engine::color tint);
+    // A thin line between two output pixels.
+    void line(engine::vec2 a, engine::vec2 b, engine::color tint);
 
     // The sprite's width / height, or 0 when it cannot be drawn.
     float aspect(const std::string& name, float pixels);

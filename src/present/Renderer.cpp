@@ -313,12 +313,7 @@ void Renderer::draw_world(engine::World& world, const Letterbox& box) {
 }
 
 void Renderer::draw_debug_lines(const engine::DebugDraw& debug, const View& view) {
-    for (const engine::DebugDraw::Line& l : debug.lines()) {
-        const engine::vec2 a = view.to_pixels(l.from), b = view.to_pixels(l.to);
-        auto byte = [](float f) { return static_cast<Uint8>(std::clamp(std::lround(f * 255), 0L, 255L)); };
-        SDL_SetRenderDrawColor(sdl_, byte(l.tint.r), byte(l.tint.g), byte(l.tint.b), byte(l.tint.a));
-        SDL_RenderDrawLineF(sdl_, a.x, a.y, b.x, b.y);
-    }
+    for (const engine::DebugDraw::Line& l : debug.lines()) painter_.line(view.to_pixels(l.from), view.to_pixels(l.to), l.tint);
 }
 
 void Renderer::collect(const engine::SceneObject& obj, const View& view, std::vector<Item>& items,

@@ -229,34 +229,43 @@ void BuildResultPanel(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& st
 }
 
 // A pop-up that offers an advert: ribbon, picture, one line, "watch" and "no thanks".
-SceneObject& OfferPanel(World& w, SceneObject& hud, const std::string& name, const std::string& icon) {
-    SceneObject& panel = ui::Dialog(w, &hud, name, {700, 440}, "panel_dialog");
-    Icon(w, &panel, "Picture", {0, 62}, {104, 104}, icon);
-    return panel;
+// A last-minute offer: picture, title, a line of text, the advert button and the decline button.
+struct Offer {
+    const char* name;
+    const char* icon;
+    const char* title;
+    const char* titleKey;
+    const char* body;
+    const char* bodyKey;
+    const char* watchName;  // the buttons, named after their operations
+    const char* declineName;
+    std::function<void()> watch, decline;
+};
+
+// Builds the offer hidden and returns the object that shows it.
+SceneObject* OfferPanel(World& w, SceneObject& hud, const Offer& o) {
+    SceneObject& panel = ui::Dialog(w, &hud, o.name, {700, 440}, "panel_dialog");
+    Icon(w, &panel, "Picture", {0, 62}, {104, 104}, o.icon);
+    RibbonCaption(w, &panel, "Title", {0, 205}, o.title, o.titleKey);
+    Caption(w, &panel, "Body", {0, -22}, o.body, o.bodyKey, 28, {600, 50});
+    CaptionButton(w, &panel, o.watchName, {-150, -118}, {260, 84}, "button_purple", o.watch, "광고 보기",
+                  "adpage_watch");
+    CaptionButton(w, &panel, o.declineName, {150, -118}, {260, 84}, "button_grey", o.decline, "괜찮아요",
+                  "ingame_decline");
+    SceneObject* shown = panel.parent();
+    shown->set_active(false);
+    return shown;
 }
 
 void BuildOffers(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage) {
-    SceneObject& time = OfferPanel(w, hud, "doubleTimePanel", "icon_clock");
-    ui.doubleTimePanel = time.parent();
-    RibbonCaption(w, &time, "Title", {0, 205}, "1분 남았어요!", "ingame_time_title");
-    Caption(w, &time, "Body", {0, -22}, "광고를 보면 180초가 늘어나요.",
-            "ingame_time_body", 28, {600, 50});
-    CaptionButton(w, &time, "ShowAD:1", {-150, -118}, {260, 84}, "button_purple", [&stage] { stage.ShowAD(1); },
-                  "광고 보기", "adpage_watch");
-    CaptionButton(w, &time, "CloseDoubleTimeUI", {150, -118}, {260, 84}, "button_grey",
-                  [&ui] { ui.CloseDoubleTimeUI(); }, "괜찮아요", "ingame_decline");
-    ui.doubleTimePanel->set_active(false);
-
-    SceneObject& offer = OfferPanel(w, hud, "RouletteAdPanel", "roulette_box");
-    ui.RouletteAdPanel = offer.parent();
-    RibbonCaption(w, &offer, "Title", {0, 205}, "행운의 룰렛!", "ingame_roulette_title");
-    Caption(w, &offer, "Body", {0, -22}, "광고를 보고 룰렛을 돌릴까요?",
-            "ingame_roulette_offer", 28, {600, 50});
-    CaptionButton(w, &offer, "ShowAD:3", {-150, -118}, {260, 84}, "button_purple", [&stage] { stage.ShowAD(3); },
-                  "광고 보기", "adpage_watch");
-    CaptionButton(w, &offer, "CloseRouletteAdPanel", {150, -118}, {260, 84}, "button_grey",
-                  [&ui] { ui.CloseRouletteAdPanel(); }, "괜찮아요", "ingame_decline");
-    ui.RouletteAdPanel->set_active(false);
+    ui.doubleTimePanel = OfferPanel(w, hud, {"doubleTimePanel", "icon_clock", "1분 남았어요!", "ingame_time_title",
+                                             "광고를 보면 180초가 늘어나요.", "ingame_time_body", "ShowAD:1",
+                                             "CloseDoubleTimeUI",
+                                             [&stage] { stage.ShowAD(1); }, [&ui] { ui.CloseDoubleTimeUI(); }});
+    ui.RouletteAdPanel =
+        OfferPanel(w, hud, {"RouletteAdPanel", "roulette_box", "행운의 룰렛!", "ingame_roulette_title",
+                            "광고를 보고 룰렛을 돌릴까요?", "ingame_roulette_offer", "ShowAD:3", "CloseRouletteAdPanel",
+                            [&stage] { stage.ShowAD(3); }, [&ui] { ui.CloseRouletteAdPanel(); }});
 }
 
 // What each prize of the wheel is called beside it.

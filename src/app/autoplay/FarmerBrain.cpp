@@ -104,7 +104,7 @@ bool FarmerBrain::choose_action(const Sight& s, ActionEnum a, double now) {
     return false;
 }
 
-void FarmerBrain::map_dangers(double now) {
+void FarmerBrain::map_dangers(const Sight& s, double now) {
     const size_t n = static_cast<size_t>(grid_.width() * grid_.height());
     danger_.assign(n, 0);
     watched_.assign(n, 0);
@@ -130,8 +130,8 @@ void FarmerBrain::map_dangers(double now) {
     // A killed wolf comes back a few seconds later on one of the places the wolves wander to:
     // until then the farmer keeps off those without a tower.
     if (now - killed_at_ < kRevivalCare)
-        for (const vec2 spot : spots_) {
-            if (guarded(spot) || (has_key_ && distance(spot, goal_) < 1)) continue;  // the door is worth it
+        for (const vec2 spot : s.spots) {
+            if (guarded(s, spot) || (s.has_key && distance(spot, s.goal) < 1)) continue;  // the door is worth it
             const Cell at = FarmGrid::cell_of(spot);
             for (int y = at.y - 4; y <= at.y + 4; ++y)
                 for (int x = at.x - 4; x <= at.x + 4; ++x)
@@ -152,11 +152,7 @@ void FarmerBrain::think(const Sight& s, const engine::TileMap* trees, double now
         kills_ = s.kills;
         killed_at_ = now;
     }
-    spots_ = s.spots;
-    towers_ = s.towers;
-    has_key_ = s.has_key;
-    goal_ = s.goal;
-    map_dangers(now);
+    map_dangers(s, now);
     trace(s, now);
     if (!sites_.surveyed() || now >= next_survey_) {
         sites_.survey(grid_, s);
@@ -426,7 +422,7 @@ int FarmerBrain::house_to_buy(const Sight& s) const {
     const double left = s.max_play_time - s.play_time - kDoorSpare;
     if (left <= 0) return 0;
     bool open_spot = false;
-    for (const vec2 spot : s.spots) open_spot = open_spot || !guarded(spot);
+    for (const vec2 spot : s.spots) open_spot = open_spot || !guarded(s, spot);
     const int next_tower = std::min(s.tower_price[0], s.tower_price[1]);
     double rate = std::max(1.0, static_cast<double>(tree_gold_) / std::max(30, s.play_time));
     if (s.play_time < 30) rate = kTreeRate;
@@ -508,8 +504,8 @@ bool FarmerBrain::near_house(const Sight& s, Cell c, float range) {
     return false;
 }
 
-bool FarmerBrain::guarded(vec2 spot) const {
-    for (const vec2 t : towers_)
+bool FarmerBrain::guarded(const Sight& s, vec2 spot) {
+    for (const vec2 t : s.towers)
         if (distance(t, spot) < 1.5f) return true;
     return false;
 }
@@ -575,7 +571,7 @@ bool FarmerBrain::plan_tower(const Sight& s, const std::vector<float>& dist, int
     float best = FarmGrid::unreachable;
     for (const vec2 spot : s.spots) {
         const Cell c = FarmGrid::cell_of(spot);
-        if (c == door || grid_.blocked(c) || guarded(spot)) continue;
+        if (c == door || grid_.blocked(c) || guarded(s, spot)) continue;
         plan_site(s, dist, c, ActionEnum::Tower, level, 0, best);
     }
     return task_.job == Job::build;

@@ -92,7 +92,7 @@ private:
     // What a build job counts to see that it worked: the houses of its level, or the towers.
     static int built(const Sight& s, const Task& t);
     // True when a tower stands on this place of the wolves.
-    bool guarded(engine::vec2 spot) const;
+    static bool guarded(const Sight& s, engine::vec2 spot);
     void carry_out(const Sight& s, double now);
     void set_phase(Phase p, double now);
     void walk_to(const Sight& s, engine::vec2 point, double now);
@@ -104,7 +104,7 @@ private:
     void trace(const Sight& s, double now);
     // What the wolves threaten this look, cell by cell: a walking cost, how many wolves look at the
     // cell (with a wide margin), and whether a wolf that is not after the farmer looks at it.
-    void map_dangers(double now);
+    void map_dangers(const Sight& s, double now);
     float danger_cost(FarmGrid::Cell c) const;
 
     Finger& finger_;
@@ -132,9 +132,6 @@ private:
     double passed_at_ = -10;
     int kills_ = 0;
     double killed_at_ = -100;  // a killed wolf comes back on one of the wolves' places soon after
-    std::vector<engine::vec2> spots_, towers_;
-    bool has_key_ = false;
-    engine::vec2 goal_;
     float tree_gold_ = 0;
     int last_gold_ = 0;
     std::vector<float> danger_;
