@@ -31,10 +31,6 @@ MixerAudio::MixerAudio(engine::Log& log) : log_(log) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    int freq = 0, chans = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &chans);
-    bytes_per_second_ = freq * chans * (SDL_AUDIO_BITSIZE(format) / 8);
     channels_ = Mix_AllocateChannels(channel_step);
     open_ = true;
 }
@@ -55,16 +51,17 @@ Mix_Chunk* MixerAudio::chunk(const std::string& path) {
     return c;
 }
 
+// The game hears of its sounds by its own clock, as a headless run does: a clip's length is read
+// from its file and a voice plays for that long in real time, whatever the device's pace. So a
+// window run and its headless replay make the same choices (the music goes on, an effect waits).
 bool MixerAudio::probe(engine::AudioClip& clip) {
-    if (!open_) return silent_.probe(clip);
-    Mix_Chunk* c = chunk(clip.path);
-    if (!c || bytes_per_second_ <= 0) return false;
-    clip.length = static_cast<double>(c->alen) / bytes_per_second_;
-    return clip.length > 0;
+    if (!silent_.probe(clip)) return false;
+    return !open_ || chunk(clip.path) != nullptr;
 }
 
 void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float volume, bool muted) {
-    if (!open_) return silent_.play(voice, clip, loop, volume, muted);
+    silent_.play(voice, clip, loop, volume, muted);
+    if (!open_) return;
     if (voice < 0) return;
     if (voice >= channels_) channels_ = Mix_AllocateChannels((voice / channel_step + 1) * channel_step);
     Mix_Chunk* c = chunk(clip.path);
@@ -77,7 +74,8 @@ void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float
 }
 
 void MixerAudio::stop(int voice) {
-    if (!open_) return silent_.stop(voice);
+    silent_.stop(voice);
+    if (!open_) return;
     if (has_channel(voice)) Mix_HaltChannel(voice);
 }
 
@@ -86,10 +84,7 @@ void MixerAudio::set_volume(int voice, float volume, bool muted) {
     if (has_channel(voice)) Mix_Volume(voice, mixer_volume(volume, muted));
 }
 
-bool MixerAudio::is_playing(int voice) const {
-    if (!open_) return silent_.is_playing(voice);
-    return has_channel(voice) && Mix_Playing(voice) != 0;
-}
+bool MixerAudio::is_playing(int voice) const { return silent_.is_playing(voice); }
 
 void MixerAudio::update(double real_time) { silent_.update(real_time); }
 

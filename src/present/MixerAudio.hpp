@@ -39,7 +39,6 @@ private:
     engine::Log& log_;
     bool open_ = false;
     int channels_ = 0;
-    int bytes_per_second_ = 0;
     engine::SilentAudio silent_;
     std::map<std::string, Mix_Chunk*> chunks_;
 };
