@@ -44,9 +44,10 @@ void watch_replay(RunSession& session, const Options& o, present::WindowOptions&
     const double seconds = o.seconds.value_or(-1);
     w.input_off = true;
     w.before_frame = [replay, seconds, &world, &focus](double t) {
-        if (replay->finished() || (seconds >= 0 && t >= seconds)) return world.device().quit();
         replay->before_frame();
         focus.before_frame(world);
+        // The window runs the frame it is told to quit in: the last recorded one.
+        if (replay->at_last_frame() || (seconds >= 0 && t >= seconds)) world.device().quit();
     };
 }
 

@@ -114,7 +114,6 @@ struct Session {
             double delta = std::min((now - last) / ticks, longest_frame);
             last = now;
             if (options.before_frame) options.before_frame(world.time().real_time);
-            if (world.device().quit_requested) break;  // the script, the bot or a replay has ended
             world.frame(delta);
             SDL_RenderPresent(sdl);
             double spent = (SDL_GetPerformanceCounter() - now) / ticks;

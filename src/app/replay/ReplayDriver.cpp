@@ -26,6 +26,8 @@ ReplayDriver::~ReplayDriver() { world_.set_frame_hook(nullptr); }
 
 bool ReplayDriver::finished() const { return world_.time().frame >= recording_.frame_count; }
 
+bool ReplayDriver::at_last_frame() const { return world_.time().frame + 1 >= recording_.frame_count; }
+
 void ReplayDriver::before_frame() {
     uint64_t n = world_.time().frame + 1;
     if (next_ >= recording_.frames.size() || recording_.frames[next_].number != n) return;

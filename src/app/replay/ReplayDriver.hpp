@@ -28,6 +28,8 @@ public:
     void before_frame();
     // Every recorded frame has run.
     bool finished() const;
+    // The frame about to run is the last recorded one (a window runs the frame it quits in).
+    bool at_last_frame() const;
     const Recording& recording() const { return recording_; }
 
 private:
