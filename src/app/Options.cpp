@@ -29,6 +29,7 @@ std::string usage_text() {
            "                 [--script FILE] [--seconds T] [--events FILE] [--state FILE]\n"
            "                 [--screenshot FILE --at T] [--autoplay] [--demo] [--fullscreen] [--verbose]\n"
            "                 [--record FILE] [--replay FILE] [--fps N]\n"
+           "       barnguard --version | --help\n"
            "  --headless      run without a window or sound, 60 frames per second of simulated time\n"
            "  --demo          headless autoplay of one stage with a printed summary\n"
            "  --seed N        seed of the game's random numbers\n"
@@ -42,7 +43,8 @@ std::string usage_text() {
            "  --verbose       prints the developer log to stderr\n"
            "  --record FILE   writes a recording of the run (a window run records to the data folder anyway)\n"
            "  --replay FILE   plays a recording back: headless, or in the window to watch it\n"
-           "  --fps N         the window's frame rate, 10 to 500 (default: the display's)\n";
+           "  --fps N         the window's frame rate, 10 to 500 (default: the display's)\n"
+           "  --version       prints the game's version\n";
 }
 
 namespace {
@@ -96,6 +98,7 @@ Options parse_options(const std::vector<std::string>& args) {
         else if (a == "--verbose") o.verbose = true;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "--seed") {
             const std::string& v = in.value(a);
             auto n = parse_whole(v);
