@@ -1,5 +1,7 @@
 #include "track.hpp"
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -44,6 +46,29 @@ double Track::peak() const {
 void Track::normalise(double target_peak) {
     const double p = peak();
     if (p > 0.0) scale(target_peak / p);
+}
+
+void Track::limit(double ceiling, double most) {
+    const std::size_t n = samples_.size();
+    if (n == 0) return;
+    std::vector<double> need(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = std::fabs(samples_[i]);
+        need[i] = std::max(most, a > ceiling ? ceiling / a : 1.0);
+    }
+    // Each sample takes the least need within 2 ms either side, then the gain may only rise
+    // slowly, forwards (the release) and backwards (the attack, looking ahead).
+    const std::size_t reach = index(0.002);
+    std::vector<double> gain(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = i > reach ? i - reach : 0, to = std::min(n, i + reach + 1);
+        gain[i] = *std::min_element(need.begin() + static_cast<std::ptrdiff_t>(from),
+                                    need.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    const double release = 1.0 - std::exp(-1.0 / (0.04 * rate)), attack = 1.0 - std::exp(-1.0 / (0.002 * rate));
+    for (std::size_t i = 1; i < n; ++i) gain[i] = std::min(gain[i], gain[i - 1] + (1.0 - gain[i - 1]) * release);
+    for (std::size_t i = n - 1; i-- > 0;) gain[i] = std::min(gain[i], gain[i + 1] + (1.0 - gain[i + 1]) * attack);
+    for (std::size_t i = 0; i < n; ++i) samples_[i] *= gain[i];
 }
 
 void Track::remove_dc() {
