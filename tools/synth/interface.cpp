@@ -15,8 +15,9 @@ Track make_ui_tap() {
     Track out(length);
     Rng rng(0x7A9);
     // A soft wooden "tock" with a touch of click on top: heard, never tiring.
-    mode(out, 0.0, 1250.0, 0.8, 0.018, 0.0005);
-    mode(out, 0.0, 2900.0, 0.25, 0.008, 0.0003);
+    mode(out, 0.0, 1250.0, 0.8, 0.035, 0.0005);
+    mode(out, 0.0, 625.0, 0.35, 0.03, 0.001);
+    mode(out, 0.0, 2900.0, 0.25, 0.012, 0.0003);
     noise(out, 0.0, 0.01, rng, Band::band, [](double) { return 4200.0; }, 1.2,
           [](double t) { return 0.3 * std::exp(-t / 0.002); });
     out.resize(length);

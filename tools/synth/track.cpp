@@ -71,6 +71,40 @@ void Track::limit(double ceiling, double most) {
     for (std::size_t i = 0; i < n; ++i) samples_[i] *= gain[i];
 }
 
+namespace {
+
+// The mean of `v` over a window of `width` samples centred on each sample, wrapping round.
+std::vector<double> circular_mean(const std::vector<double>& v, std::size_t width) {
+    const std::size_t n = v.size();
+    std::vector<double> out(n);
+    double sum = 0.0;
+    const std::size_t half = width / 2;
+    for (std::size_t k = 0; k < width; ++k) sum += v[(n - half + k) % n];
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = sum / static_cast<double>(width);
+        sum += v[(i + width - half) % n] - v[(i + n - half) % n];
+    }
+    return out;
+}
+
+}  // namespace
+
+void Track::even_loop(double window) {
+    const std::size_t n = samples_.size();
+    const std::size_t width = std::min(n, index(window));
+    if (n == 0 || width < 2) return;
+    std::vector<double> power(n);
+    double total = 0.0;
+    for (std::size_t i = 0; i < n; ++i) total += power[i] = samples_[i] * samples_[i];
+    const double mean = total / static_cast<double>(n);
+    if (mean <= 0.0) return;
+    std::vector<double> local = circular_mean(power, width);
+    std::vector<double> gain(n);
+    for (std::size_t i = 0; i < n; ++i) gain[i] = std::sqrt(mean / std::max(local[i], mean * 1e-3));
+    gain = circular_mean(gain, width);
+    for (std::size_t i = 0; i < n; ++i) samples_[i] *= gain[i];
+}
+
 void Track::remove_dc() {
     if (samples_.empty()) return;
     const double mean = std::accumulate(samples_.begin(), samples_.end(), 0.0) / samples_.size();
