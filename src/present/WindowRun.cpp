@@ -72,9 +72,9 @@ struct Session {
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && options.on_focus_gained)
                 options.on_focus_gained();
             if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) toggle_fullscreen(window);
-            input.handle(e, world.input());
+            if (!options.input_off) input.handle(e, world.input());
         }
-        input.update(world.input());
+        if (!options.input_off) input.update(world.input());
         if (world.device().never_sleep && SDL_IsScreenSaverEnabled()) SDL_DisableScreenSaver();
     }
 
@@ -102,7 +102,10 @@ struct Session {
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(sdl, &info);
         // SDL's software renderer reports vsync but presents at once: it is paced by hand.
-        const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
+        const bool vsync =
+            (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE) && options.fps == 0;
+        const double paced_frame = options.fps > 0 ? 1.0 / options.fps : frame_without_vsync;
+        if (options.fps > 0) SDL_RenderSetVSync(sdl, 0);  // the clock paces, above the display's rate too
         Uint64 last = SDL_GetPerformanceCounter();
         while (!world.device().quit_requested) {
             poll();
@@ -114,8 +117,7 @@ struct Session {
             world.frame(delta);
             SDL_RenderPresent(sdl);
             double spent = (SDL_GetPerformanceCounter() - now) / ticks;
-            if (!vsync && spent < frame_without_vsync)
-                SDL_Delay(static_cast<Uint32>((frame_without_vsync - spent) * 1000));
+            if (!vsync && spent < paced_frame) SDL_Delay(static_cast<Uint32>((paced_frame - spent) * 1000));
         }
     }
 };
