@@ -28,6 +28,7 @@ std::string usage_text() {
     return "usage: barnguard [--headless] [--seed N] [--settings PATH|:memory:] [--set KEY=VALUE]...\n"
            "                 [--script FILE] [--seconds T] [--events FILE] [--state FILE]\n"
            "                 [--screenshot FILE --at T] [--autoplay] [--demo] [--fullscreen] [--verbose]\n"
+           "                 [--frame-stats FILE]\n"
            "  --headless      run without a window or sound, 60 frames per second of simulated time\n"
            "  --demo          headless autoplay of one stage with a printed summary\n"
            "  --seed N        seed of the game's random numbers\n"
@@ -38,6 +39,7 @@ std::string usage_text() {
            "  --events FILE   writes what happens as JSON lines\n"
            "  --state FILE    writes the final state as one JSON object\n"
            "  --screenshot F  saves a PNG picture of the canvas at the time given by --at\n"
+           "  --frame-stats F window runs: writes what the frames cost the CPU as one JSON object\n"
            "  --verbose       prints the developer log to stderr\n";
 }
 
@@ -105,9 +107,12 @@ Options parse_options(const std::vector<std::string>& args) {
         else if (a == "--state") o.state = in.value(a);
         else if (a == "--screenshot") o.screenshot = in.value(a);
         else if (a == "--at") o.screenshot_at = in.seconds(a);
+        else if (a == "--frame-stats") o.frame_stats = in.value(a);
         else throw UsageError("unknown argument '" + a + "'");
     }
     if (o.screenshot_at && !o.screenshot) throw UsageError("option --at needs --screenshot FILE");
+    if (o.frame_stats && (o.headless || o.demo))
+        throw UsageError("option --frame-stats measures a window run, not a headless one");
     if (o.settings && o.settings->empty()) throw UsageError("option --settings needs a path or :memory:");
     return o;
 }

@@ -38,6 +38,7 @@ struct Options {
     std::optional<std::string> state;
     std::optional<std::string> screenshot;
     std::optional<double> screenshot_at;
+    std::optional<std::string> frame_stats;  // window runs: what the frames cost, written at the end
 };
 
 // Reads the arguments after the program name; throws UsageError naming the faulty one.

@@ -64,7 +64,10 @@ int run_program(int argc, char** argv) {
             return 0;
         }
         std::string exe = executable_path(argc > 0 ? argv[0] : nullptr);
-        if (o.headless || o.demo || !has_display()) return run_headless(o, exe);
+        if (o.headless || o.demo || !has_display()) {
+            if (o.frame_stats) throw UsageError("option --frame-stats measures a window run, and there is no display");
+            return run_headless(o, exe);
+        }
         return run_window(o, exe);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "barnguard: %s\n%s", e.what(), usage_text().c_str());
