@@ -164,7 +164,7 @@ void SpriteCache::end_frame() {
     if (++frame_ % sweep_every != 0) return;
     for (auto& [name, e] : entries_)
         for (auto it = e.sizes.begin(); it != e.sizes.end();) {
-            if (frame_ - it->second.last_used <= keep_frames) {
+            if (it->second.last_used >= scene_start_ || frame_ - it->second.last_used <= keep_frames) {
                 ++it;
                 continue;
             }

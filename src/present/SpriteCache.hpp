@@ -77,9 +77,13 @@ public:
     // and is noted; `rasterise_deferred` then makes all of them at once on worker threads (the
     // textures on this thread) and says whether there were any.
     void defer(bool on) { deferring_ = on; }
+    bool deferring() const { return deferring_; }
     bool rasterise_deferred();
 
-    // One frame has been drawn: sizes not asked for in `keep_frames` frames are let go.
+    // A new scene begins: from now on the sizes it asks for are kept while it lasts.
+    void new_scene() { scene_start_ = frame_; }
+    // One frame has been drawn: sizes the scene has not asked for, and not for `keep_frames`
+    // frames, are let go.
     void end_frame();
 
     // The size a sprite shown `pixels` large is rasterised at.
@@ -108,6 +112,7 @@ private:
     std::vector<std::pair<Entry*, int>> deferred_;
     SpriteTexture waiting_;
     unsigned long long frame_ = 0;
+    unsigned long long scene_start_ = 0;
 };
 
 }  // namespace present

@@ -70,7 +70,7 @@ TEST(SpriteCache, DeferredSpritesAreRasterisedTogetherThenDrawn) {
     EXPECT_EQ(logged, 1) << "a broken sprite found by a worker is logged once, like any other";
 }
 
-TEST(SpriteCache, SizesNotDrawnForAWhileAreLetGo) {
+TEST(SpriteCache, SizesOfAnEarlierSceneNotDrawnForAWhileAreLetGo) {
     present_test::TempAssets assets("evict");
     Canvas canvas;
     engine::Log log;
@@ -78,10 +78,16 @@ TEST(SpriteCache, SizesNotDrawnForAWhileAreLetGo) {
     cache.get("red", 64);
     cache.get("red", 300);
     cache.get("blue", 64);
-    for (unsigned long long f = 0; f < present::SpriteCache::keep_frames + 120; ++f) {
-        cache.get("red", 64);  // on screen all along
-        cache.end_frame();
-    }
+    auto frames = [&](unsigned long long n) {
+        for (unsigned long long f = 0; f < n; ++f) {
+            cache.get("red", 64);  // on screen all along
+            cache.end_frame();
+        }
+    };
+    frames(present::SpriteCache::keep_frames + 120);
+    EXPECT_EQ(cache.texture_count(), 3u) << "the scene keeps what it has drawn: showing it again never waits";
+    cache.new_scene();
+    frames(present::SpriteCache::keep_frames + 120);
     EXPECT_EQ(cache.texture_count(), 1u);
     const present::SpriteTexture* again = cache.get("blue", 64);
     ASSERT_NE(again, nullptr) << "a sprite let go comes back when drawn again";
