@@ -75,6 +75,11 @@ void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, 
     float ly0 = at.mirror_y ? -c.y1 : c.y0, ly1 = at.mirror_y ? -c.y0 : c.y1;
     SDL_FRect dst{at.anchor.x + lx0 * k, at.anchor.y - ly1 * k, (lx1 - lx0) * k, (ly1 - ly0) * k};
     if (at.rotation == 0) dst = snapped(dst);
+    // Within a pixel of the texture's own size (rounding of the edges), it is copied as it is.
+    if (std::fabs(dst.w - src.w) <= 1 && std::fabs(dst.h - src.h) <= 1) {
+        dst.w = static_cast<float>(src.w);
+        dst.h = static_cast<float>(src.h);
+    }
     tint_texture(t->texture, tint);
     if (at.rotation == 0 && !at.mirror_x && !at.mirror_y) {
         SDL_RenderCopyF(renderer_, t->texture, &src, &dst);

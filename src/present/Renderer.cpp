@@ -262,8 +262,13 @@ engine::vec2 Renderer::shake_offset(double real_time, double shake_until) {
 // pass, and the frame is drawn again with them: a new screen costs its largest picture, not the
 // sum of all of them.
 void Renderer::draw(engine::World& world) {
+    // A new scene's first frame shows at once; the second prepares all the rest it holds.
     if (world.scenes().active_name() != scene_) {
         scene_ = world.scenes().active_name();
+        sprites_->new_scene();
+        prepare_pending_ = true;
+    } else if (prepare_pending_) {
+        prepare_pending_ = false;
         prepare(world);
     }
     sprites_->defer(true);
@@ -273,11 +278,12 @@ void Renderer::draw(engine::World& world) {
     sprites_->end_frame();
 }
 
-// A pass over everything the scene holds, hidden or not, asks for every picture it can show; they
-// are rasterised together, and the scene keeps them while it lasts. The pass's drawing is cleared by
-// the frame's own.
+// A pass over everything the scene holds, hidden or not (panels, effects, objects waiting off
+// stage), asks for every picture it can show; they are rasterised together on the workers, and the
+// scene keeps them while it lasts, so that showing them later never waits. It runs in the scene's
+// second frame, behind the first one shown (the logo, the stage under its opening camera move). The
+// pass's drawing is cleared by the frame's own.
 void Renderer::prepare(engine::World& world) {
-    sprites_->new_scene();
     sprites_->defer(true);
     everything_ = true;
     draw_pass(world);

@@ -81,7 +81,8 @@ private:
     std::unique_ptr<FontSet> fonts_;
     Painter painter_;
     std::unique_ptr<MapTiles> ground_;
-    std::string scene_;        // the scene last prepared
+    std::string scene_;        // the scene shown
+    bool prepare_pending_ = false;
     bool everything_ = false;  // the preparing pass: hidden objects and widgets too
 };
 

@@ -52,9 +52,8 @@ private:
 };
 
 // Sprites by name ("wolf_lv1" is sprites/wolf_lv1.svg, or .png) as textures of one renderer. The
-// art is vector, so it is rasterised at the size it is drawn at; sizes are rounded up to a few
-// steps so that a sprite shown at many sizes keeps only a handful of textures, and a size not
-// drawn for a while is let go.
+// art is vector, so it is rasterised at the size it is drawn at, in whole pixels; a scene keeps the
+// sizes it has drawn while it lasts, and sizes of earlier scenes not drawn for a while are let go.
 class SpriteCache {
 public:
     // Frames a texture stays without being drawn (some seconds of play).
@@ -86,7 +85,7 @@ public:
     // frames, are let go.
     void end_frame();
 
-    // The size a sprite shown `pixels` large is rasterised at.
+    // The size a sprite shown `pixels` large is rasterised at: its own, in whole pixels.
     static int bucket(float pixels);
     size_t texture_count() const;
 

@@ -27,16 +27,11 @@ private:
     SDL_Renderer* renderer_;
 };
 
-TEST(SpriteCache, SizesRoundUpToFewStepsNeverBelowTheDrawnSize) {
-    for (float p = 0.5f; p < 3000; p *= 1.07f) {
-        int b = present::SpriteCache::bucket(p);
-        EXPECT_GE(b, p);
-        EXPECT_LE(b, std::max(8.0f, p * 1.5f + 1)) << p;
-    }
+TEST(SpriteCache, SpritesAreRasterisedAtTheDrawnSizeInWholePixels) {
     struct Case {
         float pixels;
         int size;
-    } cases[] = {{64, 64}, {65, 96}, {97, 128}, {512, 512}, {513, 640}, {800, 896}, {1280, 1280}, {1281, 1536}};
+    } cases[] = {{0.5f, 8}, {64, 64}, {64.004f, 64}, {64.3f, 65}, {97, 97}, {1280, 1280}, {1281.5f, 1282}};
     for (auto& c : cases) EXPECT_EQ(present::SpriteCache::bucket(c.pixels), c.size) << c.pixels;
 }
 
@@ -62,7 +57,7 @@ TEST(SpriteCache, DeferredSpritesAreRasterisedTogetherThenDrawn) {
     const present::SpriteTexture* split = cache.get("split", 100);
     ASSERT_NE(split, nullptr);
     EXPECT_NE(split->texture, nullptr);
-    EXPECT_EQ(split->width, 128);
+    EXPECT_EQ(split->width, 100);
     EXPECT_EQ(cache.get("broken", 100), nullptr);
     cache.get("broken", 50);
     int logged = 0;
@@ -102,9 +97,9 @@ TEST(SpriteCache, CachesTexturesPerSizeStepAndChecksFiles) {
     present::SpriteCache cache(canvas.get(), {assets.dir()}, log);
     const present::SpriteTexture* a = cache.get("split", 100);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->width, 128);  // rasterised at the step above, keeping the art's 2:1 shape
-    EXPECT_EQ(a->height, 64);
-    EXPECT_EQ(cache.get("split", 110), a) << "same step, same texture";
+    EXPECT_EQ(a->width, 100);  // rasterised at the size drawn, keeping the art's 2:1 shape
+    EXPECT_EQ(a->height, 50);
+    EXPECT_EQ(cache.get("split", 99.5f), a) << "same whole pixels, same texture";
     EXPECT_NE(cache.get("split", 300), a);
     EXPECT_EQ(cache.texture_count(), 2u);
 
