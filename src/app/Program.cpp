@@ -78,7 +78,10 @@ int run_program(int argc, char** argv) {
             replay = load_replay(*o.replay);
             apply_replay_options(o, *replay);
         }
-        if (o.headless || o.demo || !has_display()) return run_headless(o, exe, std::move(replay));
+        if (o.headless || o.demo || !has_display()) {
+            if (o.frame_stats) throw UsageError("option --frame-stats measures a window run, and there is no display");
+            return run_headless(o, exe, std::move(replay));
+        }
         return run_window(o, exe, std::move(replay));
     } catch (const RecordingError& e) {
         std::fprintf(stderr, "barnguard: %s\n", e.what());

@@ -79,6 +79,7 @@ int run_window(const Options& o, const std::string& exe, std::optional<Recording
         w.screenshot_path = *o.screenshot;
         w.screenshot_at = o.screenshot_at.value_or(0);
     }
+    if (o.frame_stats) w.frame_stats_path = *o.frame_stats;
     int status = present::run_window(world, w);
     int finished = session.finish();
     return status != 0 ? status : finished;

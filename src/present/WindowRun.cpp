@@ -7,6 +7,7 @@
 
 #include "engine/resources.hpp"
 #include "engine/world.hpp"
+#include "present/FrameStats.hpp"
 #include "present/InputMapper.hpp"
 #include "present/Letterbox.hpp"
 #include "present/Renderer.hpp"
@@ -54,6 +55,7 @@ struct Session {
     SDL_Renderer* sdl;
     Renderer renderer;
     InputMapper input;
+    FrameStats stats;
     bool shot_pending;
 
     Session(engine::World& w, const WindowOptions& o, SDL_Window* win, SDL_Renderer* r)
@@ -114,9 +116,14 @@ struct Session {
             double delta = std::min((now - last) / ticks, longest_frame);
             last = now;
             if (options.before_frame) options.before_frame(world.time().real_time);
+            Uint64 begun = SDL_GetPerformanceCounter();
             world.frame(delta);
+            Uint64 drawn = SDL_GetPerformanceCounter();
             SDL_RenderPresent(sdl);
-            double spent = (SDL_GetPerformanceCounter() - now) / ticks;
+            Uint64 shown = SDL_GetPerformanceCounter();
+            // Presenting with vsync waits for the display: that frame's cost ends where the present begins.
+            stats.add(world.scenes().active_name(), world.time().real_time, ((vsync ? drawn : shown) - begun) / ticks);
+            double spent = (shown - now) / ticks;
             if (!vsync && spent < paced_frame) SDL_Delay(static_cast<Uint32>((paced_frame - spent) * 1000));
         }
     }
@@ -144,6 +151,12 @@ int run_window(engine::World& world, const WindowOptions& options) {
         world.set_draw([&session] { session.draw(); });
         session.loop();
         world.set_draw(nullptr);
+        std::string error;
+        if (!options.frame_stats_path.empty() && !session.stats.write(options.frame_stats_path, error)) {
+            world.log().error("window: " + error);
+            std::fprintf(stderr, "barnguard: %s\n", error.c_str());
+            status = 1;
+        }
     }
     if (sdl) SDL_DestroyRenderer(sdl);
     SDL_DestroyWindow(window);

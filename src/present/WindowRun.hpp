@@ -23,6 +23,8 @@ struct WindowOptions {
     int fps = 0;
     // Watching a replay: the window's mouse, keys and pads do not reach the game.
     bool input_off = false;
+    // Writes what the frames cost (see FrameStats) to this file at the end; empty: never.
+    std::string frame_stats_path;
 };
 
 // Plays the world in a resizable window titled "Barnguard" until the game quits or the window is
