@@ -13,6 +13,8 @@ namespace engine {
 class SceneObject;
 class Label;
 class Image;
+class Button;
+class Widget;
 }  // namespace engine
 
 class rouletteMgr;
@@ -37,6 +39,11 @@ public:
     engine::Label* trapPayText = nullptr;
     int ActiveActionLevel = 1;
     engine::SceneObject* KeySellerUI = nullptr;
+    // The level chooser's buttons and the price on each (levels 1..4; towers use the first three).
+    std::vector<engine::SceneObject*> LevelChoices;
+    std::vector<engine::Label*> LevelPayTexts;
+    // The controls and panels an off-screen marker must never cover.
+    std::vector<engine::Widget*> MarkerClearance;
 
     // The panels.
     engine::Label* GoldText = nullptr;
@@ -45,6 +52,8 @@ public:
     engine::SceneObject* GameResultPanel = nullptr;
     engine::SceneObject* WinImage = nullptr;
     engine::SceneObject* LoseImage = nullptr;
+    engine::SceneObject* TimeOutImage = nullptr;  // the lost stage's picture when the clock ran out
+    engine::Button* ReviveCashButton = nullptr;
     std::vector<engine::Label*> HouseStatusBar;
     engine::color redColor{1, 0.25f, 0.2f, 1};
     engine::color whiteColor{1, 1, 1, 1};
@@ -85,6 +94,10 @@ public:
     void UpdateTowerPay(std::span<const int> list);
     void OpenGameResultPanel(bool isWinGame, int reward);
     void CloseGameResultPanel();
+    // The result of a stage whose clock ran out: its own picture, and no revive on offer.
+    void OpenTimeOutPanel(int reward);
+    // The cash revive shows whether the player's cash pays for it.
+    void SetCashReviveAffordable(bool affordable);
     void OpenFinalGoalDoor();
     void OpenRouletteAdPanel();
     void OpenRoulette();
@@ -92,6 +105,10 @@ public:
     void CloseDoubleTimeUI();
     // Declining an offer: the panel closes and play resumes.
     void CloseRouletteAdPanel();
+
+    // Where a marker of `size` canvas pixels wanted at `at` may sit without covering a control:
+    // `at` itself, or the nearest free point on the way from it toward the screen's centre.
+    engine::vec2 ClearOfControls(engine::vec2 at, engine::vec2 size) const;
 
     // "05 : 00" for 300 seconds; "00 : -01" for -1.
     static std::string PlayTimeText(int time);
@@ -103,5 +120,9 @@ private:
     int ActiveHouseCount(int level) const;
     static void Show(engine::SceneObject* obj, bool on);
 
+    void ShowLevelChooser(bool on, int levels);
+    void RefreshLevelPays();
+
     rouletteMgr* roulette = nullptr;
+    std::vector<int> housePays, towerPays;  // the prices as the stage last pushed them
 };

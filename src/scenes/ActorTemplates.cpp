@@ -25,6 +25,7 @@
 #include "scenes/ReplayOnShow.hpp"
 #include "scenes/WolfLook.hpp"
 #include "wolves/EnemySight.hpp"
+#include "wolves/EyesOnBody.hpp"
 #include "wolves/FieldOfView.hpp"
 #include "wolves/SightController.hpp"
 #include "wolves/WolfMgr.hpp"
@@ -332,7 +333,11 @@ engine::ObjectTemplate ActorTemplates::Wolf() const {
                 wave.set_active(false);
                 mgr.UltrawaveEffect = &wave;
 
-                SceneObject& eyes = Child(body, "Vision");
+                // The eyes stand beside the wolf root, following the body: below it, the first
+                // death would end their search, and a revived wolf would never look around again.
+                SceneObject& eyes = root.world().create_object("WolfVision", root.parent());
+                eyes.set_position(body.position());
+                eyes.add_component<EyesOnBody>().body = &body;
                 auto& viewMesh = eyes.add_component<engine::MeshDisplay>();
                 viewMesh.visible = false;
                 auto& fov = eyes.add_component<FieldOfView>();

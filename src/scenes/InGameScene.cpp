@@ -221,6 +221,14 @@ SceneObject& BuildGoal(World& w, const StageAssets& a) {
     SceneObject& open = w.create_object("OpenDoor", &goal);  // first child: the opened door
     open.add_component<engine::SpriteRenderer>("goal_open", engine::vec2{2, 2}, 11);
     open.set_active(false);
+    // The doorstep: an area over the whole drawn door and a little around it, so that the farmer
+    // standing against the door on any side (corners too) is at the door, however he presses on
+    // the solid box inside it.
+    SceneObject& step = w.create_object("DoorStep", &goal);
+    step.set_tag("Goal");
+    step.set_layer(LayerOf(a.layers, "Goal"));
+    step.add_component<engine::RigidBody>(engine::BodyType::static_body);
+    step.add_component<engine::BoxCollider>(engine::vec2{2.2f, 2.2f}).is_trigger = true;
     return goal;
 }
 

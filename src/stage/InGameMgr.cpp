@@ -148,7 +148,7 @@ engine::Routine InGameMgr::PlayTime() {
     for (;;) {
         ++playTime;
         if (uiCtr) uiCtr->UpdatePlayTime(MAX_PLAYTIME - playTime);
-        if (playTime > MAX_PLAYTIME) FailGame();
+        if (playTime > MAX_PLAYTIME) TimeOutGame();
         if (playTime % 10 == 0) HouseTax();
         if (MAX_PLAYTIME - playTime == 59) {
             world().device().vibrate(world().time().real_time);
@@ -300,7 +300,10 @@ void InGameMgr::BuildTower(int level) {
 void InGameMgr::UpgradeTowerPrice() {
     int& p = TOWER_PAYS[0];
     p += p < 500 ? 50 : p < 1000 ? 100 : p < 2000 ? 200 : 500;
-    if (uiCtr) uiCtr->UpdateActionPay(p);
+    if (uiCtr) {
+        uiCtr->UpdateActionPay(p);
+        uiCtr->UpdateTowerPay(TOWER_PAYS);  // the price list and the level chooser follow
+    }
 }
 
 void InGameMgr::BuildTrap() {
@@ -331,7 +334,7 @@ void InGameMgr::DestroyObject(engine::SceneObject* obj, TouchedObject type) {
             if (!house) return;
             engine::SceneObject* root = &house->object();
             // A house touched again in its dying second is already on its way back to the pool.
-            if (std::find(dyingHouses.begin(), dyingHouses.end(), root) != dyingHouses.end()) return;
+            if (IsHouseDying(root)) return;
             dyingHouses.push_back(root);
             launch(DestroyAfterFewSecond(root, TouchedObject::House));
             break;
@@ -341,6 +344,10 @@ void InGameMgr::DestroyObject(engine::SceneObject* obj, TouchedObject type) {
         case TouchedObject::Roulette: obj->set_active(false); break;
         default: break;
     }
+}
+
+bool InGameMgr::IsHouseDying(const engine::SceneObject* house) const {
+    return std::find(dyingHouses.begin(), dyingHouses.end(), house) != dyingHouses.end();
 }
 
 engine::Routine InGameMgr::DestroyAfterFewSecond(engine::SceneObject* obj, TouchedObject type) {
@@ -376,6 +383,8 @@ void InGameMgr::BuyFinalKey() {
         uiCtr->OnBuyKeyUI(false);
     }
     launch(ShowHouseDirection());
+    // Bought while standing at the door: no new touch will come, the entry starts now.
+    if (playerCtr && playerCtr->IsAtGoal()) WaitForEnterHouse();
 }
 
 int InGameMgr::GetActiveHouseCount(int level) const {
@@ -527,12 +536,27 @@ void InGameMgr::FailGame() {
     isFailed = true;
     world().set_time_scale(0);
     if (mainCtr) mainCtr->GainCash(50);
-    if (uiCtr) uiCtr->OpenGameResultPanel(false, 50);
+    if (uiCtr) {
+        if (isTimedOut) {
+            uiCtr->OpenTimeOutPanel(50);
+        } else {
+            uiCtr->OpenGameResultPanel(false, 50);
+            uiCtr->SetCashReviveAffordable(mainCtr && mainCtr->Cash >= REVIVE_PAY);
+        }
+    }
     PlaySound(MainMusic::gameOver);
-    world().events().emit("result", {{"won", false}, {"reward", 50}});
+    world().events().emit("result", {{"won", false}, {"reward", 50}, {"cause", isTimedOut ? "time" : "wolf"}});
+}
+
+void InGameMgr::TimeOutGame() {
+    if (isFailed || isCleared) return;
+    isTimedOut = true;
+    FailGame();
 }
 
 void InGameMgr::RevivePlayer() {
+    // After a time-out the clock would fail the stage again at its next tick: nothing to revive.
+    if (isTimedOut) return;
     if (uiCtr) uiCtr->CloseGameResultPanel();
     PlaySound(MainMusic::ad_revive);
     world().set_time_scale(1);
@@ -542,12 +566,13 @@ void InGameMgr::RevivePlayer() {
 }
 
 void InGameMgr::ReviveWithMoney() {
-    if (!mainCtr || mainCtr->Cash < REVIVE_PAY) return;
+    if (!mainCtr || mainCtr->Cash < REVIVE_PAY || isTimedOut) return;
     mainCtr->GainCash(-REVIVE_PAY);
     RevivePlayer();
 }
 
 void InGameMgr::ShowAD(int code) {
+    if (code == static_cast<int>(AdMode::ReviveAD) && isTimedOut) return;  // an advert for nothing
     if (adCtr) adCtr->ShowRewarded(code);
 }
 
@@ -598,16 +623,17 @@ void InGameMgr::StartBar(const std::string& icon) {
     if (SliderImage) SliderImage->sprite = icon;
     if (cutTreeBar) {
         Show(&cutTreeBar->object(), true);
-        cutTreeBar->value = 1;
+        cutTreeBar->value = 0;
     }
 }
 
-// Each frame the shared bar loses its share of two seconds of game time.
-void InGameMgr::LowerBar() {
-    if (cutTreeBar) cutTreeBar->value -= static_cast<float>(0.5 * world().time().frame_delta);
+// Each frame the shared bar fills by its share of two seconds of game time: the player sees the
+// work done grow, and the action ends when the bar is full.
+void InGameMgr::FillBar() {
+    if (cutTreeBar) cutTreeBar->value += static_cast<float>(0.5 * world().time().frame_delta);
 }
 
-bool InGameMgr::BarEmpty() const { return !cutTreeBar || cutTreeBar->value <= 0; }
+bool InGameMgr::BarFull() const { return !cutTreeBar || cutTreeBar->value >= 1; }
 
 void InGameMgr::HideBar() {
     if (cutTreeBar) Show(&cutTreeBar->object(), false);
@@ -618,9 +644,9 @@ engine::Routine InGameMgr::WaitForCuttingTree() {
     PlaySound(MainMusic::action_cutTree);
     playerCtr->ActionCutTree(true);
     do {
-        LowerBar();
+        FillBar();
         co_await engine::end_of_frame();
-    } while (!BarEmpty());
+    } while (!BarFull());
     CutTree();
     playerCtr->ActionCutTree(false);
     HideBar();
@@ -635,7 +661,8 @@ void InGameMgr::CutTree() {
     if (treeTile) treeTile->remove_tile(cell);
     GainGold(50);
     RandomTrackWolf();
-    playerCtr->SetIsTouched(false);
+    // The next press of the action button cuts the next tree he stands against.
+    if (!playerCtr->TouchNextTree()) playerCtr->SetIsTouched(false);
 }
 
 void InGameMgr::StopCutting() {
@@ -652,9 +679,9 @@ void InGameMgr::WaitForEnterHouse() {
 engine::Routine InGameMgr::WaitForEnterHome() {
     StartBar(homeImage);
     do {
-        LowerBar();
+        FillBar();
         co_await engine::end_of_frame();
-    } while (!BarEmpty());
+    } while (!BarFull());
     ClearGame();
     HideBar();
     waitenterRoutine = {};
@@ -710,9 +737,14 @@ void InGameMgr::UpdateTargetIconPosition(engine::SceneObject* obj, engine::Scene
     const engine::vec3 s = camera->viewport_to_screen(p);
     const float w = engine::Camera::screen_width, h = engine::Camera::screen_height;
     auto clamp = [](float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; };
-    const float x = clamp(s.x, m_edgeBuffer, w - m_edgeBuffer);
-    const float y = clamp(s.y, m_edgeBuffer, h - m_edgeBuffer);
-    indicator->set_position({x, y, s.z});
+    engine::vec2 at{clamp(s.x, m_edgeBuffer, w - m_edgeBuffer), clamp(s.y, m_edgeBuffer, h - m_edgeBuffer)};
+    // On the edge but never over a control: the HUD moves it inward until it is clear.
+    if (const auto* look = indicator->get_component<engine::Widget>(); look && uiCtr) {
+        const engine::vec3 scale = indicator->local_scale();
+        const engine::vec2 size{look->size.x * scale.x, look->size.y * scale.y};
+        at = uiCtr->ClearOfControls(at, size);
+    }
+    indicator->set_position({at.x, at.y, s.z});
 }
 
 // Scales a point so that its largest component is 1. A point without a positive component
