@@ -411,10 +411,12 @@ JoyStickController& ActorTemplates::BuildJoyStick(SceneObject& canvas, PlayerMan
     auto& area = pad.add_component<engine::DragArea>();
     area.size = {player.padSize, player.padSize};
     area.sprite = "joystick_base";
+    area.tint = {1, 1, 1, 0.55f};  // see-through: the field under the pad stays readable
     SceneObject& knob = Child(pad, "Stick");
     auto& knobImage = knob.add_component<engine::Image>();
     knobImage.size = {player.knobSize, player.knobSize};
     knobImage.sprite = "joystick_knob";
+    knobImage.tint = {1, 1, 1, 0.8f};
     knobImage.catches_pointer = false;  // the pad takes the finger, over the knob too
     auto& joy = pad.add_component<JoyStickController>();
     joy.Stick = &knob;
