@@ -283,7 +283,9 @@ void InGameUIMgr::OpenTimeOutPanel(int reward) {
 }
 
 void InGameUIMgr::SetCashReviveAffordable(bool affordable) {
-    if (ReviveCashButton) ReviveCashButton->interactable = affordable;
+    if (!ReviveCashButton) return;
+    ReviveCashButton->interactable = affordable;
+    ReviveCashButton->sprite = affordable ? "button_blue" : "button_grey";  // plainly out of reach
 }
 
 void InGameUIMgr::CloseGameResultPanel() { Show(GameResultPanel, false); }

@@ -374,6 +374,7 @@ TEST(StageEnd, TheCashReviveLooksDisabledWhenCashIsShort) {
         EXPECT_TRUE(g.ui->LoseImage->active_self()) << c.cash;
         EXPECT_FALSE(g.ui->TimeOutImage->active_self()) << c.cash;
         EXPECT_EQ(g.ui->ReviveCashButton->interactable, c.affordable) << c.cash;
+        EXPECT_EQ(g.ui->ReviveCashButton->sprite, c.affordable ? "button_blue" : "button_grey") << c.cash;
         EXPECT_EQ(g.Events("result").at(0)["cause"], "wolf");
     }
 }
