@@ -294,6 +294,17 @@ void InGameUIMgr::OpenFinalGoalDoor() {
     if (FinalGoal) Show(FinalGoal->child(0), true);
 }
 
+void InGameUIMgr::SetChaseWarning(bool chased) {
+    if (ChaseGlow && ChaseGlow->active_self() != chased) ChaseGlow->set_active(chased);
+}
+
+void InGameUIMgr::ShowStageBanner(int stage) {
+    if (!StageBanner) return;
+    if (StageBannerText) StageBannerText->text = std::to_string(stage % 100);
+    Show(StageBanner, true);
+    launch(OffAfterSeconds(3, StageBanner));
+}
+
 void InGameUIMgr::OpenRouletteAdPanel() {
     world().set_time_scale(0);
     Show(RouletteAdPanel, true);

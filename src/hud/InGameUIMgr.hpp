@@ -65,6 +65,10 @@ public:
     engine::SceneObject* roulettePanel = nullptr;
     engine::SceneObject* RouletteAdPanel = nullptr;
     engine::SceneObject* doubleTimePanel = nullptr;
+    // Feedback: the red edge while a wolf chases the farmer, the banner that opens a stage.
+    engine::SceneObject* ChaseGlow = nullptr;
+    engine::SceneObject* StageBanner = nullptr;
+    engine::Label* StageBannerText = nullptr;
 
     // Alarm messages.
     void OnAlarmMsg(AlarmType type, int subnumber);
@@ -105,6 +109,9 @@ public:
     void CloseDoubleTimeUI();
     // Declining an offer: the panel closes and play resumes.
     void CloseRouletteAdPanel();
+    void SetChaseWarning(bool chased);
+    // "Stage N" and the goal, for the first seconds of a stage.
+    void ShowStageBanner(int stage);
 
     // Where a marker of `size` canvas pixels wanted at `at` may sit without covering a control:
     // `at` itself, or the nearest free point on the way from it toward the screen's centre.

@@ -9,6 +9,7 @@
 #include "engine/settings_store.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "hud/EdgePulse.hpp"
 #include "hud/InGameUIMgr.hpp"
 #include "scenes/LevelRing.hpp"
 #include "scenes/StageConfig.hpp"
@@ -76,6 +77,31 @@ SceneObject& Marker(World& w, SceneObject* parent, const std::string& name, cons
     SceneObject& marker = Icon(w, parent, name, {0, 0}, {72, 72}, sprite).object();
     marker.set_active(false);
     return marker;
+}
+
+// Under every control: the red edge that beats while a wolf chases the farmer, and the banner
+// that names the stage and its goal for its first three seconds.
+void BuildFeedback(World& w, SceneObject& hud, InGameUIMgr& ui) {
+    engine::Image& glow = Icon(w, &hud, "ChaseGlow", ui::kCentre, ui::kScreen, "edge_glow");
+    auto& pulse = glow.object().add_component<EdgePulse>();
+    pulse.image = &glow;
+    glow.object().set_active(false);
+    ui.ChaseGlow = &glow.object();
+
+    engine::Image& banner = Icon(w, &hud, "StageBanner", {640, 400}, {820, 150}, "message_banner");
+    engine::Label& word = Caption(w, &banner.object(), "StageBannerWord", {-110, 28}, "스테이지", "ingame_banner_stage",
+                                  44, {300, 60}, kLight);
+    word.outline = ui::kOutline;
+    word.align = engine::TextAlign::right;
+    engine::Label& number = ui::Text(w, &banner.object(), "StageBannerText", {110, 28}, "", 44, {120, 60}, {}, kLight);
+    number.outline = ui::kOutline;
+    number.align = engine::TextAlign::left;
+    engine::Label& goal = Caption(w, &banner.object(), "StageBannerGoal", {0, -30}, "골드 10000으로 열쇠를 사서 문으로!",
+                                  "ingame_banner_goal", 28, {740, 44}, kLight);
+    goal.outline = ui::kOutline;
+    banner.object().set_active(false);
+    ui.StageBanner = &banner.object();
+    ui.StageBannerText = &number;
 }
 
 void BuildCounters(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage) {
@@ -375,6 +401,7 @@ HudParts BuildHud(World& w, const StageConfig& c, InGameMgr& stage, int wolfMark
     ui.redColor = c.redColor;
     ui.whiteColor = c.whiteColor;
 
+    BuildFeedback(w, hud, ui);
     BuildCounters(w, hud, ui, stage);
     BuildHouseStatus(w, hud, ui);
     BuildActionBar(w, hud, c, ui, stage);

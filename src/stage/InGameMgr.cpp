@@ -92,7 +92,10 @@ void InGameMgr::Initialize() {
     }
     SetObjectPositions();
     MakeWolf(crrMap.WolfCount, crrMap.isDash, crrMap.isUltrawave);
-    if (uiCtr && mainCtr) uiCtr->SetStageNumberUI(mainCtr->UserClearStage);
+    if (uiCtr && mainCtr) {
+        uiCtr->SetStageNumberUI(mainCtr->UserClearStage);
+        uiCtr->ShowStageBanner(mainCtr->UserClearStage);
+    }
     WireAdRewards();
     RegisterConsole();
     gameRoutine = launch(PlayTime());
@@ -535,6 +538,7 @@ void InGameMgr::FailGame() {
     if (isFailed || isCleared) return;
     isFailed = true;
     world().set_time_scale(0);
+    if (!isTimedOut) world().device().vibrate(world().time().real_time);  // caught: the view shakes
     if (mainCtr) mainCtr->GainCash(50);
     if (uiCtr) {
         if (isTimedOut) {
@@ -715,6 +719,11 @@ void InGameMgr::on_physics_step() {
         UpdateTargetIconPosition(&wolf->object(), marker);
     }
     for (size_t k = n; k < WolfIndicators.size(); ++k) Show(WolfIndicators[k], false);
+    bool chased = false;
+    for (engine::SceneObject* root : WolfActivePool)
+        if (WolfMgr* wolf = WolfOf(root); wolf && root->active() && wolf->curTrackingMode == WolfMgr::TrackMode::PlayerTracking)
+            chased = true;
+    if (uiCtr) uiCtr->SetChaseWarning(chased);
 }
 
 bool InGameMgr::CheckIfObjInCamera(engine::SceneObject* obj) const {

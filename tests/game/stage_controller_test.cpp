@@ -656,4 +656,37 @@ TEST(StageBars, TheGoalDoorTakesTheFarmerFromEverySide) {
     }
 }
 
+// The banner names the stage for its first three seconds; the edge glows while a wolf chases the
+// farmer; a catch shakes the view, a time-out does not.
+TEST(StageFeedback, BannerChaseGlowAndTheShakeOfACatch) {
+    {
+        StageGame g({.wolves = 1, .language = "ENGLISH"});
+        InGameMgr& s = *g.stage;
+        EXPECT_TRUE(g.ui->StageBanner->active_self());
+        EXPECT_EQ(g.ui->StageBannerText->text, "1");
+        g.Seconds(3.1);
+        EXPECT_FALSE(g.ui->StageBanner->active_self());
+
+        WolfMgr* wolf = s.WolfActivePool[0]->child(0)->get_component<WolfMgr>();
+        g.Seconds(3);  // roaming now
+        EXPECT_FALSE(g.ui->ChaseGlow->active_self());
+        wolf->object().set_position(s.playerCtr->object().position() + engine::vec3{5, 0, 0});  // within the chase's reach
+        wolf->TrackPlayer(&s.playerCtr->object());
+        g.Seconds(0.1);
+        EXPECT_TRUE(g.ui->ChaseGlow->active_self());
+        wolf->TrackNormal();
+        g.Seconds(0.1);
+        EXPECT_FALSE(g.ui->ChaseGlow->active_self());
+
+        const int before = g.world().device().vibrations;
+        s.FailGame();
+        EXPECT_EQ(g.world().device().vibrations, before + 1);
+    }
+    StageGame late;
+    late.stage->MAX_PLAYTIME = 1;
+    late.ToTick(2);
+    ASSERT_TRUE(late.stage->IsTimedOut());
+    EXPECT_EQ(late.world().device().vibrations, 0);
+}
+
 }  // namespace
