@@ -2,6 +2,7 @@
 
 
 #include "engine/log.hpp"
+#include "hud/GainPopups.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/widgets.hpp"
@@ -303,6 +304,10 @@ void InGameUIMgr::ShowStageBanner(int stage) {
     if (StageBannerText) StageBannerText->text = std::to_string(stage % 100);
     Show(StageBanner, true);
     launch(OffAfterSeconds(3, StageBanner));
+}
+
+void InGameUIMgr::ShowGain(engine::vec3 at, int amount) {
+    if (gains) gains->Show(at, amount);
 }
 
 void InGameUIMgr::OpenRouletteAdPanel() {

@@ -18,6 +18,7 @@ class Widget;
 }  // namespace engine
 
 class rouletteMgr;
+class GainPopups;
 
 // The in-game HUD: the message box, the action bar, the counters and labels, the result panel and
 // the pop-up panels that pause the game. It only shows what the stage controller tells it.
@@ -69,6 +70,7 @@ public:
     engine::SceneObject* ChaseGlow = nullptr;
     engine::SceneObject* StageBanner = nullptr;
     engine::Label* StageBannerText = nullptr;
+    GainPopups* gains = nullptr;  // the "+N" over the farm
 
     // Alarm messages.
     void OnAlarmMsg(AlarmType type, int subnumber);
@@ -112,6 +114,8 @@ public:
     void SetChaseWarning(bool chased);
     // "Stage N" and the goal, for the first seconds of a stage.
     void ShowStageBanner(int stage);
+    // "+N" rising from a place of the farm where gold was made.
+    void ShowGain(engine::vec3 at, int amount);
 
     // Where a marker of `size` canvas pixels wanted at `at` may sit without covering a control:
     // `at` itself, or the nearest free point on the way from it toward the screen's centre.

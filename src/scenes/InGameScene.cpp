@@ -25,6 +25,8 @@
 #include "engine/tile_map_collider.hpp"
 #include "engine/tiled_loader.hpp"
 #include "engine/world.hpp"
+#include "engine/widgets.hpp"
+#include "hud/GainPopups.hpp"
 #include "hud/InGameUIMgr.hpp"
 #include "scenes/ActorTemplates.hpp"
 #include "scenes/CameraSnap.hpp"
@@ -283,6 +285,24 @@ void BuildGhost(World& w, const StageAssets& a) {
     ghost.set_position({-30, -30, 0});
 }
 
+// The "+N" labels over the farm, drawn in the world above the actors.
+GainPopups& BuildGainPopups(World& w) {
+    SceneObject& root = w.create_object("GainTexts");
+    auto& gains = root.add_component<GainPopups>();
+    for (int i = 0; i < 10; ++i) {
+        SceneObject& obj = w.create_object("Gain" + std::to_string(i), &root);
+        auto& label = obj.add_component<engine::Label>();
+        label.world_space = true;
+        label.font_size = 0.42f;
+        label.size = {2, 0.6f};
+        label.tint = {1, 0.86f, 0.3f, 1};
+        label.outline = {0.23f, 0.15f, 0.09f, 1};
+        obj.set_active(false);
+        gains.labels.push_back(&label);
+    }
+    return gains;
+}
+
 void ApplyStageValues(const StageConfig& c, InGameMgr& stage) {
     stage.MAX_PLAYTIME = c.MAX_PLAYTIME;
     stage.TRAP_PAY = c.TRAP_PAY;
@@ -324,6 +344,7 @@ void BuildInGame(World& w, const StageAssets& a) {
     stage.WolfIndicators = hud.WolfIndicators;
     stage.houseIndicator = hud.houseIndicator;
     stage.GoalIndicator = hud.GoalIndicator;
+    hud.ui->gains = &BuildGainPopups(w);
     auto& keys = hud.canvas->add_component<InGameKeys>();
     keys.stage = &stage;
     keys.ui = hud.ui;

@@ -184,9 +184,13 @@ void InGameMgr::HouseTax() {
             HouseMgr* house = obj->get_component<HouseMgr>();
             if (!house) continue;
             const int t = house->ActiveTime;
-            sum += house->reward * (10 - t) / 10;
+            const int share = house->reward * (10 - t) / 10;
+            sum += share;
             if (t != 10) house->ActiveTime = 0;
-            if (CheckIfObjInCamera(obj)) house->PlayGoldAnimation();
+            if (CheckIfObjInCamera(obj)) {
+                house->PlayGoldAnimation();
+                if (uiCtr) uiCtr->ShowGain(obj->position(), share);
+            }
         }
     }
     GainGold(sum);
@@ -662,7 +666,10 @@ void InGameMgr::CutTree() {
     if (!playerCtr || playerCtr->GetCrrTouchedObj() != TouchedObject::Tree) return;
     const engine::vec3i cell = playerCtr->GetCurrentTouchedTree();
     if (!playerCtr->GetIfIsTouched(cell)) return;
-    if (treeTile) treeTile->remove_tile(cell);
+    if (treeTile) {
+        treeTile->remove_tile(cell);
+        if (uiCtr) uiCtr->ShowGain(treeTile->cell_center(cell), 50);
+    }
     GainGold(50);
     RandomTrackWolf();
     // The next press of the action button cuts the next tree he stands against.

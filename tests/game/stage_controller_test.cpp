@@ -10,6 +10,7 @@
 #include "engine/camera.hpp"
 #include "engine/tile_map.hpp"
 #include "game/stage_rig.hpp"
+#include "hud/GainPopups.hpp"
 #include "services/rouletteMgr.hpp"
 #include "wolves/WolfMgr.hpp"
 
@@ -687,6 +688,29 @@ TEST(StageFeedback, BannerChaseGlowAndTheShakeOfACatch) {
     late.ToTick(2);
     ASSERT_TRUE(late.stage->IsTimedOut());
     EXPECT_EQ(late.world().device().vibrations, 0);
+}
+
+// "+N" rises where gold is made: over each house in view at the tax, gone a second later.
+TEST(StageFeedback, EachHouseInViewShowsItsShareOfTheTax) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    g.BuildHouses(1, 1);  // a chick placed in second 0 pays its whole 50
+    ASSERT_NE(g.ui->gains, nullptr);
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (engine::Label* l : g.ui->gains->labels)
+            if (l->object().active_self()) out.push_back(l->text);
+        return out;
+    };
+    EXPECT_TRUE(shown().empty());
+    g.ToTick(10);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"+50"}));
+    const float y0 = g.ui->gains->labels[0]->object().position().y;
+    g.Seconds(0.5);
+    EXPECT_GT(g.ui->gains->labels[0]->object().position().y, y0) << "it rises";
+    g.Seconds(0.6);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(s.gold, 1000 - 300 + 50);
 }
 
 }  // namespace
