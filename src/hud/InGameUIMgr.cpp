@@ -275,6 +275,21 @@ void InGameUIMgr::OpenGameResultPanel(bool isWinGame, int reward) {
     Show(LoseImage, !isWinGame);
     Show(TimeOutImage, false);
     if (GameRewardText) GameRewardText->text = std::to_string(reward);
+    if (isWinGame && reward > 0) launch(CountUpReward(reward));
+}
+
+// The won reward counts up from 0 over its first second on the panel (real time: the game is
+// frozen behind it), ending on the exact reward.
+engine::Routine InGameUIMgr::CountUpReward(int reward) {
+    constexpr double kCount = 0.8;
+    const double start = world().time().real_time;
+    for (;;) {
+        const double t = (world().time().real_time - start) / kCount;
+        if (t >= 1 || !GameRewardText) break;
+        GameRewardText->text = std::to_string(static_cast<int>(reward * t));
+        co_await engine::next_frame();
+    }
+    if (GameRewardText) GameRewardText->text = std::to_string(reward);
 }
 
 void InGameUIMgr::OpenTimeOutPanel(int reward) {

@@ -132,6 +132,7 @@ private:
     static void Show(engine::SceneObject* obj, bool on);
 
     void ShowLevelChooser(bool on, int levels);
+    engine::Routine CountUpReward(int reward);
     void RefreshLevelPays();
 
     rouletteMgr* roulette = nullptr;

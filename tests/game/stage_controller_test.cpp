@@ -390,6 +390,12 @@ TEST(StageEnd, AClearPaysGoldAndHousesOnce) {
     s.FailGame();  // a wolf in the same step changes nothing now
     EXPECT_EQ(s.ResultReward, 173);
     EXPECT_EQ(g.main().Cash, 173);
+    // The panel counts the reward up over its first 0.8 s, the game frozen behind it.
+    g.Seconds(0.4);
+    const int shown = std::stoi(g.ui->GameRewardText->text);
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 173);
+    g.Seconds(0.5);
     EXPECT_EQ(g.ui->GameRewardText->text, "173");
     EXPECT_TRUE(g.ui->WinImage->active_self());
     EXPECT_EQ(g.world().settings().get_int("STAGE"), 102);
