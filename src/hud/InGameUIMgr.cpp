@@ -5,6 +5,7 @@
 #include "hud/GainPopups.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
+#include "engine/sprite.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
 #include "services/rouletteMgr.hpp"
@@ -319,6 +320,30 @@ void InGameUIMgr::ShowStageBanner(int stage) {
     if (StageBannerText) StageBannerText->text = std::to_string(stage % 100);
     Show(StageBanner, true);
     launch(OffAfterSeconds(3, StageBanner));
+}
+
+void InGameUIMgr::UpdatePlacement(engine::vec3 at, bool affordable) {
+    if (!PlacementPreview) return;
+    const size_t level = static_cast<size_t>(ActiveActionLevel - 1);
+    std::string sprite;
+    float side = 1.2f;
+    if (crrActiveAction == ActionEnum::House && level < HouseSprites.size()) sprite = HouseSprites[level];
+    if (crrActiveAction == ActionEnum::Tower && level < TowerSprites.size()) sprite = TowerSprites[level];
+    if (crrActiveAction == ActionEnum::Trap) {
+        sprite = TrapSprite;
+        side = 0.8f;
+    }
+    engine::SceneObject& obj = PlacementPreview->object();
+    if (sprite.empty()) {
+        if (obj.active_self()) obj.set_active(false);
+        return;
+    }
+    if (!obj.active_self()) obj.set_active(true);
+    PlacementPreview->sprite = sprite;
+    PlacementPreview->size = {side, side};
+    // Tinted red when the gold falls short; faint either way, so it never hides what stands there.
+    PlacementPreview->tint = affordable ? engine::color{1, 1, 1, 0.45f} : engine::color{1, 0.3f, 0.25f, 0.5f};
+    obj.set_position({at.x, at.y + (crrActiveAction == ActionEnum::Tower ? 0.2f : 0), at.z});
 }
 
 void InGameUIMgr::ShowGain(engine::vec3 at, int amount) {

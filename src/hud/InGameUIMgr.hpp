@@ -15,6 +15,7 @@ class Label;
 class Image;
 class Button;
 class Widget;
+class SpriteRenderer;
 }  // namespace engine
 
 class rouletteMgr;
@@ -71,6 +72,9 @@ public:
     engine::SceneObject* StageBanner = nullptr;
     engine::Label* StageBannerText = nullptr;
     GainPopups* gains = nullptr;  // the "+N" over the farm
+    // The see-through picture of what the main action would put up, at the placement point.
+    engine::SpriteRenderer* PlacementPreview = nullptr;
+    std::string TrapSprite = "trap";
 
     // Alarm messages.
     void OnAlarmMsg(AlarmType type, int subnumber);
@@ -114,6 +118,8 @@ public:
     void SetChaseWarning(bool chased);
     // "Stage N" and the goal, for the first seconds of a stage.
     void ShowStageBanner(int stage);
+    // Where the main action would build, and whether the gold pays for it (pushed by the stage).
+    void UpdatePlacement(engine::vec3 at, bool affordable);
     // "+N" rising from a place of the farm where gold was made.
     void ShowGain(engine::vec3 at, int amount);
 

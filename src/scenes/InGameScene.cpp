@@ -345,6 +345,9 @@ void BuildInGame(World& w, const StageAssets& a) {
     stage.houseIndicator = hud.houseIndicator;
     stage.GoalIndicator = hud.GoalIndicator;
     hud.ui->gains = &BuildGainPopups(w);
+    SceneObject& preview = w.create_object("PlacementPreview");
+    hud.ui->PlacementPreview = &preview.add_component<engine::SpriteRenderer>("", engine::vec2{1.2f, 1.2f}, 9);
+    preview.set_active(false);
     auto& keys = hud.canvas->add_component<InGameKeys>();
     keys.stage = &stage;
     keys.ui = hud.ui;

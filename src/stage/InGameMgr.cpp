@@ -730,7 +730,24 @@ void InGameMgr::on_physics_step() {
     for (engine::SceneObject* root : WolfActivePool)
         if (WolfMgr* wolf = WolfOf(root); wolf && root->active() && wolf->curTrackingMode == WolfMgr::TrackMode::PlayerTracking)
             chased = true;
-    if (uiCtr) uiCtr->SetChaseWarning(chased);
+    if (uiCtr) {
+        uiCtr->SetChaseWarning(chased);
+        uiCtr->UpdatePlacement(PlacementPoint(), CanAffordMainAction());
+    }
+}
+
+// Whether the gold pays for the main action at its level (and, for houses, one of the level is left).
+bool InGameMgr::CanAffordMainAction() const {
+    if (!uiCtr) return false;
+    const int i = uiCtr->GetBuildingLevel() - 1;
+    switch (uiCtr->GetCrrActionType()) {
+        case ActionEnum::House:
+            return i >= 0 && i < HOUSE_NUMBER && i < static_cast<int>(HousePool.size()) && !HousePool[i].empty() &&
+                   gold >= HOUSE_PAYS[i];
+        case ActionEnum::Tower: return i >= 0 && i < TOWER_NUMBER && gold >= TOWER_PAYS[i];
+        case ActionEnum::Trap: return gold >= TRAP_PAY;
+        default: return true;
+    }
 }
 
 bool InGameMgr::CheckIfObjInCamera(engine::SceneObject* obj) const {

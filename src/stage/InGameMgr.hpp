@@ -185,6 +185,7 @@ private:
     void CryHouses();
     void PlaySound(MainMusic music);
     engine::vec3 PlacementPoint() const;
+    bool CanAffordMainAction() const;
     engine::SceneObject* TakeFromPool(ObjectList& pool, ObjectList& active, engine::vec3 pos);
     static bool ReturnToPool(engine::SceneObject* obj, ObjectList& pool, ObjectList& active);
     bool Refuse(int price);

@@ -8,6 +8,7 @@
 
 #include "actors/PlayerManager.hpp"
 #include "engine/camera.hpp"
+#include "engine/sprite.hpp"
 #include "engine/tile_map.hpp"
 #include "game/stage_rig.hpp"
 #include "hud/GainPopups.hpp"
@@ -717,6 +718,33 @@ TEST(StageFeedback, EachHouseInViewShowsItsShareOfTheTax) {
     g.Seconds(0.6);
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(s.gold, 1000 - 300 + 50);
+}
+
+// While a house, tower or trap is the main action, its see-through picture stands where it would
+// go, tinted red while the gold falls short.
+TEST(StageFeedback, APreviewStandsAtThePlacementPoint) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    engine::SpriteRenderer* preview = g.ui->PlacementPreview;
+    ASSERT_NE(preview, nullptr);
+    Choose(*g.ui, ActionEnum::Tower);
+    g.ui->SetBuildingLevel(3);  // 1800, with 1000 gold
+    g.Seconds(0.1);
+    ASSERT_TRUE(preview->object().active_self());
+    EXPECT_EQ(preview->sprite, "tower_lv3");
+    EXPECT_LT(preview->tint.g, 0.5f) << "red: not enough gold";
+    EXPECT_LT(preview->tint.a, 0.6f) << "see-through";
+    const engine::vec3 spot = s.playerCtr->GetNextPlayerPosition();
+    EXPECT_NEAR(preview->object().position().x, spot.x, 1e-4f);
+    s.GainGold(1000);
+    g.Seconds(0.1);
+    EXPECT_EQ(preview->tint.g, 1.0f) << "affordable: untinted";
+    Choose(*g.ui, ActionEnum::Trap);
+    g.Seconds(0.1);
+    EXPECT_EQ(preview->sprite, "trap");
+    Choose(*g.ui, ActionEnum::Break);
+    g.Seconds(0.1);
+    EXPECT_FALSE(preview->object().active_self()) << "cutting puts nothing up";
 }
 
 }  // namespace
