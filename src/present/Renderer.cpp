@@ -65,7 +65,8 @@ void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& o
 // "idle", "trap", "death" and "attack", the farmer's "Run" and "Idle", and those of the effects the
 // stage's templates replay when they are shown: "pop" (a house's coins rising and fading), "cry" (a
 // shaking bubble), "wave" (a ring spreading out), "alert" (a mark that jumps in and bobs), "dizzy"
-// (stars swaying over a caught wolf) and "chop" (the axe swinging). Other names stand still.
+// (stars swaying over a caught wolf), "chop" (the axe swinging) and "build" (a house landing with a
+// squash). Other names stand still.
 struct Motion {
     engine::vec2 offset;  // world units
     engine::vec2 scale{1, 1};
@@ -169,6 +170,16 @@ Motion dizzy(float t) {
     return m;
 }
 
+// A building just put up: it lands squashed and springs to rest within 0.4 s.
+Motion building(float t) {
+    Motion m;
+    if (t >= 0.4f) return m;
+    float k = t / 0.4f;
+    float s = (1 - k) * std::sin(k * pi * 2.5f);
+    m.scale = {1 + 0.22f * s, 1 - 0.22f * s};
+    return m;
+}
+
 // The axe over the farmer's head, chopping.
 Motion chopping(float t) {
     Motion m;
@@ -190,6 +201,7 @@ Motion motion_named(const std::string& n, float t, float duration) {
     if (n == "wave") return spreading(k);
     if (n == "alert") return alerting(t);
     if (n == "chop") return chopping(t);
+    if (n == "build") return building(t);
     if (n == "dizzy") return dizzy(t);
     return {};
 }
