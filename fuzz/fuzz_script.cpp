@@ -1,6 +1,7 @@
-// The headless runner's script reader takes any text: a good script parses, anything else is a
-// usage error naming its line, never a crash. The console commands it parses then run in a stage
-// of the real game: each one is done or refused with a message, and the stage goes on playing.
+// The headless runner's script reader and the replay's recording reader take any text: a good
+// script or recording reads, anything else is a usage error naming its line, never a crash. The
+// console commands a script holds then run in a stage of the real game: each one is done or
+// refused with a message, and the stage goes on playing.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/GameSetup.hpp"
 #include "app/Options.hpp"
 #include "app/Script.hpp"
+#include "app/replay/Recording.hpp"
 #include "engine/scene_manager.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/world.hpp"
@@ -61,6 +63,13 @@ void check_player(engine::World& world) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Stage stage;
     std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        app::Recording r = app::read_recording(text, "fuzz");
+        for (size_t i = 1; i < r.frames.size(); ++i)
+            if (r.frames[i].number <= r.frames[i - 1].number) __builtin_trap();
+        if (!r.frames.empty() && r.frames.back().number > r.frame_count) __builtin_trap();
+    } catch (const app::UsageError&) {
+    }
     std::vector<app::ScriptCommand> commands;
     try {
         commands = app::parse_script(text, "fuzz");
