@@ -338,6 +338,7 @@ void World::frame(double real_delta) {
     if (draw_) draw_();                                                      // (6)
     scheduler_.resume_end_of_frame();                                        // (7)
     navigation_->apply_refreshes();                                          // (8)
+    if (settings_) settings_->flush();  // writes another copy of the game held up land now
     flush_destroys();
     apply_scene_switch();
     compact_registry();

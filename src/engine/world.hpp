@@ -94,8 +94,8 @@ public:
     // Runs one frame of `real_delta` seconds of real time (a frame counts at most 16 physics steps of
     // game time, so a stalled frame never runs the game ahead of its physics):
     // (1) input, (2) first-frame hooks, (3) physics steps, (4) frame hooks and frame/second waits,
-    // (5) late-frame hooks, (6) drawing, (7) end-of-frame waits, (8) navigation refreshes, removals,
-    // scene switches.
+    // (5) late-frame hooks, (6) drawing, (7) end-of-frame waits, (8) navigation refreshes, the settings
+    // writes kept from earlier frames, removals, scene switches.
     void frame(double real_delta);
     void set_draw(std::function<void()> draw) { draw_ = std::move(draw); }
     // Called first thing in every frame with its real time, which it may change: a replay runs the
