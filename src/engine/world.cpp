@@ -4,6 +4,8 @@
 #include <string>
 #include <typeinfo>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ads.hpp"
 #include "engine/audio.hpp"
 #include "engine/navigation.hpp"

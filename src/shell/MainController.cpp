@@ -7,6 +7,8 @@
 #include <cmath>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/asset_error.hpp"
 #include "engine/resources.hpp"
 #include "engine/scene_object.hpp"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "actors/PlayerManager.hpp"
 #include "engine/camera.hpp"
 #include "engine/log.hpp"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "actors/PlayerManager.hpp"
 #include "actors/TowerMgr.hpp"
 #include "engine/animation.hpp"
