@@ -9,6 +9,7 @@
 #include "engine/camera.hpp"
 #include "engine/log.hpp"
 #include "engine/navigation.hpp"
+#include "engine/random.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/tile_map.hpp"
 #include "engine/widgets.hpp"

@@ -13,6 +13,7 @@
 #include "engine/collision.hpp"
 #include "engine/destination_setter.hpp"
 #include "engine/path_agent.hpp"
+#include "engine/random.hpp"
 #include "engine/rigid_body.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
