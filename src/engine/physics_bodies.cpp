@@ -106,7 +106,7 @@ void Physics::Bodies::sync_record(BodyRecord& rec) {
     vec3 p = rec.object->position();
     // The turn and the scale from one walk up the parents (rotation_z() is this matrix's turn).
     const Affine world_m = rec.object->world_matrix();
-    float angle = world_m.rotation_degrees();
+    float angle = rec.turn_of(world_m);
     if (p.x != rec.last_pos.x || p.y != rec.last_pos.y || angle != rec.last_angle) {
         rec.body->SetTransform(b2Vec2(p.x, p.y), angle * deg_to_rad);
         rec.last_pos = p;

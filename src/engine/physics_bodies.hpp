@@ -3,6 +3,8 @@
 // in line with its object before each step and written back to it after (engine internal, for
 // the physics' own files).
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -16,6 +18,7 @@
 #include "engine/physics.hpp"
 #include "engine/rigid_body.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/transform.hpp"
 
 namespace engine {
 
@@ -30,6 +33,22 @@ struct BodyRecord {
     vec3 last_pos;
     float last_angle = 0;
     bool enabled = true;
+
+    // The world matrix's turn in degrees, worked out again only when its linear part changed (an
+    // arc tangent on every sync of every body otherwise; most bodies never turn).
+    float turn_of(const Affine& m) {
+        const std::array<uint32_t, 4> key{std::bit_cast<uint32_t>(m.a), std::bit_cast<uint32_t>(m.b),
+                                          std::bit_cast<uint32_t>(m.c), std::bit_cast<uint32_t>(m.d)};
+        if (!turn_known || key != turn_key) {
+            turn = m.rotation_degrees();
+            turn_key = key;
+            turn_known = true;
+        }
+        return turn;
+    }
+    std::array<uint32_t, 4> turn_key{};
+    float turn = 0;
+    bool turn_known = false;
 };
 
 inline int clamp_layer(int layer) { return std::clamp(layer, 0, LayerTable::count - 1); }
