@@ -150,6 +150,7 @@ engine::Routine WolfMgr::StunForFewSeconds(float time) {
 
 engine::Routine WolfMgr::WaitforAni() {
     Play("death", false);
+    if (auto* music = Music()) music->PlayMusic(WolfMusic::wolf_death, false);
     co_await engine::wait_seconds(1);
     Die();
 }
@@ -442,7 +443,8 @@ void WolfMgr::TouchHouse(SceneObject* house, bool solid) {
         world().log().error("house '" + house->name() + "' has no HouseMgr above it; the touch is ignored");
         return;
     }
-    if (gameMgr) {
+    // A house in its dying second is already killed: pressing on it again raises no second alarm.
+    if (gameMgr && !gameMgr->IsHouseDying(root)) {
         gameMgr->DestroyObject(root, TouchedObject::House);
         if (gameMgr->uiCtr) gameMgr->uiCtr->OnAlarmMsg(AlarmType::wolf_kill_house, mgr->Level, mgr->number);
     }
