@@ -9,6 +9,7 @@
 #include "app/AssetCheck.hpp"
 #include "app/Options.hpp"
 #include "engine/asset_error.hpp"
+#include "engine/random.hpp"
 #include "engine/resources.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/world.hpp"

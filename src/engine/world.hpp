@@ -15,7 +15,6 @@
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/object_template.hpp"
-#include "engine/random.hpp"
 #include "engine/scene_manager.hpp"
 #include "engine/scheduler.hpp"
 #include "engine/time.hpp"
@@ -31,6 +30,7 @@ class Navigation;
 class AudioBackend;
 class AdService;
 class Camera;
+class Random;
 
 // Everything a running game has: the object tree, the clocks, the routines and the services.
 // One frame runs in a fixed order (see frame()).
@@ -46,7 +46,8 @@ public:
     const Time& time() const { return time_; }
     Scheduler& scheduler() { return scheduler_; }
     Log& log() { return log_; }
-    Random& random() { return random_; }
+    // The run's seeded generator (engine/random.hpp).
+    Random& random() { return *random_; }
     Events& events() { return events_; }
     Device& device() { return device_; }
     DebugDraw& debug() { return debug_; }
@@ -138,7 +139,7 @@ private:
     Time time_;
     Log log_;
     Scheduler scheduler_{&log_};
-    Random random_;
+    std::unique_ptr<Random> random_;  // held apart: <random> is a heavy header for every file
     Events events_;
     Device device_;
     DebugDraw debug_;

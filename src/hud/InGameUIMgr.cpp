@@ -1,5 +1,6 @@
 #include "hud/InGameUIMgr.hpp"
 
+#include <nlohmann/json.hpp>
 
 #include "engine/log.hpp"
 #include "hud/GainPopups.hpp"

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/asset_error.hpp"
 #include "engine/console_args.hpp"
 #include "engine/resources.hpp"

@@ -4,11 +4,14 @@
 #include <climits>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "actors/PlayerManager.hpp"
 #include "engine/camera.hpp"
 #include "engine/console_args.hpp"
 #include "engine/log.hpp"
 #include "engine/navigation.hpp"
+#include "engine/random.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/tile_map.hpp"
