@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -125,27 +127,81 @@ void StageFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The nearest shape a ray meets, of those `wanted` lets through (all when null).
 struct Closest : b2RayCastCallback {
     float fraction = 1;
-    float ReportFixture(b2Fixture*, const b2Vec2&, const b2Vec2&, float f) override {
-        fraction = f;
-        return f;
+    uint16_t wanted = 0xFFFF;
+    float ReportFixture(b2Fixture* f, const b2Vec2&, const b2Vec2&, float fr) override {
+        if (!(f->GetFilterData().categoryBits & wanted)) return -1;  // not an obstacle: the ray goes on
+        fraction = fr;
+        return fr;
     }
 };
 
-// The same bodies in a plain Box2D world: static tree boxes, one moving circle per wolf, stepped
-// at the same fixed 0.02 s rate, and the wolves' rays of one frame.
-void BareBox2D(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    b2World world({0, 0});
-    world.SetAllowSleeping(false);
+// The same work as the stage's, done the plainest way: static tree boxes and one moving circle
+// per wolf in a b2World, stepped at the same fixed 0.02 s rate, with the stage's filtering (wolves
+// meet the trees and never each other: the layers' matrix has no Wolf-Wolf pair), and the cone's
+// 21 rays of 3 units per wolf per frame, which meet the trees only, as the stage's cone rays meet
+// its obstacles only. Three ways to cast the rays, the strongest simple ones a skilled engineer
+// would write:
+//   OneWorld      - b2World::RayCast in the stepped world, the callback passing over the wolves;
+//   ObstacleWorld - b2World::RayCast in a second world that holds only the trees, so the ray's
+//                   tree walk never meets a wolf;
+//   GridWalk      - a cell-by-cell walk of the ray over a grid of the tree cells (the walk of
+//                   Amanatides and Woo), the answer of an axis-aligned box per cell.
+enum class Rays { one_world, obstacle_world, grid_walk };
+
+constexpr uint16_t kTreeBit = 1, kWolfBit = 2;
+
+void AddTrees(b2World& world) {
     b2BodyDef fixedDef;
     b2Body* fixed = world.CreateBody(&fixedDef);
     for (auto c : TreeCells()) {
         b2PolygonShape box;
         box.SetAsBox(0.5f, 0.5f, {static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.5f}, 0);
-        fixed->CreateFixture(&box, 0);
+        b2FixtureDef fd;
+        fd.shape = &box;
+        fd.filter.categoryBits = kTreeBit;
+        fd.filter.maskBits = kWolfBit;
+        fixed->CreateFixture(&fd);
     }
+}
+
+// The fraction of the ray from p along d (length 1 = the whole ray) where it enters the first tree
+// cell, 1 when it meets none. A ray that starts inside a tree passes out of it, as Box2D's does.
+float GridRay(const std::vector<uint8_t>& tree, b2Vec2 p, b2Vec2 d) {
+    int x = static_cast<int>(std::floor(p.x)), y = static_cast<int>(std::floor(p.y));
+    const int sx = d.x > 0 ? 1 : -1, sy = d.y > 0 ? 1 : -1;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float dtx = d.x != 0 ? std::abs(1 / d.x) : inf, dty = d.y != 0 ? std::abs(1 / d.y) : inf;
+    float tx = d.x != 0 ? (d.x > 0 ? (static_cast<float>(x) + 1 - p.x) : (p.x - static_cast<float>(x))) * dtx : inf;
+    float ty = d.y != 0 ? (d.y > 0 ? (static_cast<float>(y) + 1 - p.y) : (p.y - static_cast<float>(y))) * dty : inf;
+    float t = 0;
+    for (bool first = true; t <= 1; first = false) {
+        if (x < 0 || y < 0 || x >= kW || y >= kH) return 1;
+        if (!first && tree[static_cast<size_t>(y * kW + x)]) return t;
+        if (tx < ty) {
+            t = tx;
+            tx += dtx;
+            x += sx;
+        } else {
+            t = ty;
+            ty += dty;
+            y += sy;
+        }
+    }
+    return 1;
+}
+
+void BareWolves(benchmark::State& state, Rays rays) {
+    const int n = static_cast<int>(state.range(0));
+    b2World world({0, 0});
+    world.SetAllowSleeping(false);
+    AddTrees(world);
+    b2World obstacles({0, 0});
+    AddTrees(obstacles);
+    std::vector<uint8_t> tree(kW * kH, 0);
+    for (auto c : TreeCells()) tree[static_cast<size_t>(c.y * kW + c.x)] = 1;
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> x(2, kW - 2), y(2, kH - 2), a(0, 6.2831853f);
     std::vector<b2Body*> wolves;
@@ -156,15 +212,35 @@ void BareBox2D(benchmark::State& state) {
         def.position.Set(x(rng), y(rng));
         b2Body* b = world.CreateBody(&def);
         b2CircleShape circle;
-        circle.m_radius = 0.6f;  // the wolf template's circle
+        circle.m_radius = 0.6f;  // the wolf template's circle, a trigger on the Wolf layer
         b2FixtureDef fd;
         fd.shape = &circle;
         fd.isSensor = true;
+        fd.filter.categoryBits = kWolfBit;
+        fd.filter.maskBits = kTreeBit;
         b->CreateFixture(&fd);
         float h = a(rng);
         b->SetLinearVelocity({2 * std::cos(h), 2 * std::sin(h)});
         wolves.push_back(b);
     }
+    // The cone's directions, made once as the stage makes them once per aim.
+    b2Vec2 dirs[kRaysPerWolf];
+    for (int r = 0; r < kRaysPerWolf; ++r) {
+        float angle = static_cast<float>(r) * 0.07f;
+        dirs[r] = {3 * std::cos(angle), 3 * std::sin(angle)};
+    }
+    auto cast = [&](b2Vec2 p, b2Vec2 d) {
+        if (rays == Rays::grid_walk) return GridRay(tree, p, d);
+        Closest ray;
+        ray.wanted = kTreeBit;
+        (rays == Rays::one_world ? world : obstacles).RayCast(&ray, p, p + d);
+        return ray.fraction;
+    };
+    // The share of the first frame's rays stopped by a tree, from the same start for the three
+    // ways: the same within the boxes' skins, or they did not do the same work.
+    long first_hits = 0;
+    for (b2Body* b : wolves)
+        for (const b2Vec2& d : dirs) first_hits += cast(b->GetPosition(), d) < 1;
     double accumulator = 0;
     float hits = 0;
     for (auto _ : state) {
@@ -173,23 +249,25 @@ void BareBox2D(benchmark::State& state) {
             b2Vec2 p = b->GetPosition();
             if (p.x < 2 || p.y < 2 || p.x > kW - 2 || p.y > kH - 2)  // turn back at the fence
                 b->SetLinearVelocity(-b->GetLinearVelocity());
-            for (int r = 0; r < kRaysPerWolf; ++r) {
-                float angle = static_cast<float>(r) * 0.07f;
-                Closest ray;
-                world.RayCast(&ray, p, p + b2Vec2(3 * std::cos(angle), 3 * std::sin(angle)));
-                hits += ray.fraction;
-            }
+            for (const b2Vec2& d : dirs) hits += cast(p, d);
         }
     }
     benchmark::DoNotOptimize(hits);
     state.counters["wolves"] = static_cast<double>(n);
     state.counters["rays_per_wolf"] = kRaysPerWolf;
+    state.counters["first_hit_share"] = static_cast<double>(first_hits) / static_cast<double>(n * kRaysPerWolf);
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BareOneWorld(benchmark::State& state) { BareWolves(state, Rays::one_world); }
+void BareObstacleWorld(benchmark::State& state) { BareWolves(state, Rays::obstacle_world); }
+void BareGridWalk(benchmark::State& state) { BareWolves(state, Rays::grid_walk); }
 
 }  // namespace
 
 BENCHMARK(StageFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareBox2D)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareOneWorld)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareObstacleWorld)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareGridWalk)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

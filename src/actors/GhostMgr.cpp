@@ -1,8 +1,7 @@
 #include "actors/GhostMgr.hpp"
 
-#include <charconv>
-
 #include "engine/collision.hpp"
+#include "engine/console_args.hpp"
 #include "engine/destination_setter.hpp"
 #include "engine/path_agent.hpp"
 #include "engine/scene_object.hpp"
@@ -11,21 +10,6 @@
 #include "stage/InGameMgr.hpp"
 
 namespace {
-
-bool ParseInt(const std::string& s, int& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
-}
-
-bool ParseFloat(const std::string& s, float& out) {
-    try {
-        size_t used = 0;
-        out = std::stof(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
-}
 
 // The house root that carries the HouseMgr, from the tagged object or the root itself.
 engine::SceneObject* HouseRootOf(engine::SceneObject* tagged) {
@@ -88,16 +72,22 @@ void GhostMgr::on_area_enter(const engine::Collision& c) {
 
 std::string GhostMgr::SendFromConsole(const std::vector<std::string>& args) {
     if (!gameMgr) return "ghost: no stage is running";
-    int index = 0;
-    if ((args.size() != 1 && args.size() != 3) || !ParseInt(args[0], index))
+    std::optional<int> house = args.size() == 1 || args.size() == 3 ? engine::console_args::whole(args[0]) : std::nullopt;
+    if (!house)
         return "usage: ghost H [X Y]  (H: a placed house, counting level 1 first, from 0)";
     std::vector<engine::SceneObject*> houses;
     for (const auto& level : gameMgr->HouseActivePool) houses.insert(houses.end(), level.begin(), level.end());
+    const int index = *house;
     if (index < 0 || index >= static_cast<int>(houses.size()))
         return "ghost: house " + args[0] + " is not placed (" + std::to_string(houses.size()) + " houses placed)";
     engine::vec3 start;
     if (args.size() == 3) {
-        if (!ParseFloat(args[1], start.x) || !ParseFloat(args[2], start.y)) return "ghost: X and Y must be numbers";
+        const InGameMgr::Area a = gameMgr->ConsoleArea();
+        std::optional<float> x = engine::console_args::number(args[1], a.x_min, a.x_max);
+        std::optional<float> y = engine::console_args::number(args[2], a.y_min, a.y_max);
+        if (!x || !y) return "ghost: X and Y must be numbers within the map";
+        start.x = *x;
+        start.y = *y;
     } else {
         const auto& spots = gameMgr->wolfTrackSpotList;
         if (spots.empty()) return "ghost: the stage has no track spots";

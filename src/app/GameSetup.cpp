@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <climits>
+#include <stdexcept>
 
 #include "app/AssetCheck.hpp"
 #include "app/Options.hpp"
 #include "engine/asset_error.hpp"
+#include "engine/random.hpp"
 #include "engine/resources.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/world.hpp"
@@ -19,7 +21,12 @@ namespace {
 void open_settings(engine::World& world, const Options& o) {
     // The demo plays a fresh game and leaves the player's own saves alone.
     std::string path = o.settings ? *o.settings : o.demo ? ":memory:" : engine::SettingsStore::default_path();
+    // A path the player names is never taken over: a folder or another file there stays as it is.
+    if (o.settings)
+        if (std::string refused = engine::SettingsStore::refusal(path); !refused.empty())
+            throw std::runtime_error("--settings " + path + ": " + refused + "; it is left as it is");
     world.set_settings(engine::SettingsStore::open(path, &world.log()));
+    engine::SettingsStore::Batch together(world.settings());
     for (auto& s : o.overrides) {
         if (s.is_int) world.settings().set_int(s.key, s.int_value);
         else world.settings().set_text(s.key, s.value);

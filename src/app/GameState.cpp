@@ -1,5 +1,7 @@
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "actors/PlayerManager.hpp"
 #include "actors/TowerMgr.hpp"
 #include "app/StateReport.hpp"

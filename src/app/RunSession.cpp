@@ -1,6 +1,12 @@
 #include "app/RunSession.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -17,12 +23,31 @@
 namespace app {
 namespace {
 
+// A folder or a file that fails to read must not pass for an empty script.
 std::string read_script(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError("cannot read the script file " + path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    auto fault = [&](const std::string& what) { return UsageError("cannot read the script file " + path + ": " + what); };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw fault(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw fault("it is a folder");
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw fault(std::strerror(err));
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 void write_state(engine::World& world, const std::string& path) {

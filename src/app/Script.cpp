@@ -91,7 +91,9 @@ std::string check_arguments(const ScriptCommand& c) {
 
 std::vector<ScriptCommand> parse_script(const std::string& text, const std::string& source) {
     std::vector<ScriptCommand> out;
-    std::istringstream in(text);
+    // An editor's byte-order mark before the first line is no part of the script.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream in(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
     std::string raw;
     int line_no = 0;
     while (std::getline(in, raw)) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/events.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/world.hpp"

@@ -101,6 +101,12 @@ public:
     void set_query_index(bool on);
 
 private:
+    // The parts, one file pair each (physics_bodies, physics_contacts, physics_query_index,
+    // physics_grid_rays), joined in Impl.
+    struct Bodies;
+    struct Contacts;
+    struct QueryIndex;
+    struct GridRays;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     World& world_;

@@ -122,6 +122,7 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
         vec2 s = local.scale();
         local_.scale = {s.x, s.y, local_.scale.z};
         local_.rotation.z = local.rotation_degrees();
+        local_m_ok_ = false;
     }
     refresh_active(parent ? parent->active_ : true);
     if (was != active_) world_->note_shown_or_hidden();
@@ -140,9 +141,17 @@ std::string SceneObject::path() const {
     return parent_ ? parent_->path() + "/" + name_ : name_;
 }
 
+const Affine& SceneObject::local_matrix() const {
+    if (!local_m_ok_) {
+        local_m_ = Affine::of(local_);
+        local_m_ok_ = true;
+    }
+    return local_m_;
+}
+
 Affine SceneObject::world_matrix() const {
-    Affine m = Affine::of(local_);
-    for (const SceneObject* p = parent_; p; p = p->parent_) m = Affine::of(p->local_) * m;
+    Affine m = local_matrix();
+    for (const SceneObject* p = parent_; p; p = p->parent_) m = p->local_matrix() * m;
     return m;
 }
 
@@ -153,11 +162,13 @@ vec3 SceneObject::position() const {
 
 void SceneObject::set_position(vec3 p) {
     local_.position = parent_ ? parent_->world_matrix().inverse().apply(p) : p;
+    local_m_ok_ = false;
 }
 
 float SceneObject::rotation_z() const { return world_matrix().rotation_degrees(); }
 
 void SceneObject::set_rotation_z(float degrees) {
+    local_m_ok_ = false;
     if (!parent_) {
         local_.rotation.z = degrees;
         return;

@@ -57,11 +57,20 @@ public:
     // Transform.
     const Transform& local() const { return local_; }
     vec3 local_position() const { return local_.position; }
-    void set_local_position(vec3 p) { local_.position = p; }
+    void set_local_position(vec3 p) {
+        local_.position = p;
+        local_m_ok_ = false;
+    }
     vec3 local_scale() const { return local_.scale; }
-    void set_local_scale(vec3 s) { local_.scale = s; }
+    void set_local_scale(vec3 s) {
+        local_.scale = s;
+        local_m_ok_ = false;
+    }
     vec3 local_rotation() const { return local_.rotation; }
-    void set_local_rotation(vec3 r) { local_.rotation = r; }
+    void set_local_rotation(vec3 r) {
+        local_.rotation = r;
+        local_m_ok_ = false;
+    }
     Affine world_matrix() const;
     vec3 position() const;
     void set_position(vec3 p);
@@ -133,6 +142,11 @@ private:
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Transform local_;
+    // Affine::of(local_), kept until the transform changes: world matrices multiply the local ones
+    // of a whole chain of parents many times a frame, and each costs a sine and a cosine.
+    const Affine& local_matrix() const;
+    mutable Affine local_m_;
+    mutable bool local_m_ok_ = false;
     // The components last found by type (none while the object is torn down).
     struct Found {
         const std::type_info* type = nullptr;

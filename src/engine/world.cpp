@@ -4,9 +4,12 @@
 #include <string>
 #include <typeinfo>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ads.hpp"
 #include "engine/audio.hpp"
 #include "engine/navigation.hpp"
+#include "engine/random.hpp"
 #include "engine/physics.hpp"
 #include "engine/resources.hpp"
 #include "engine/scene_object.hpp"
@@ -21,7 +24,8 @@ constexpr double kStepSlack = 1e-9;
 }  // namespace
 
 World::World()
-    : physics_(std::make_unique<Physics>(*this)),
+    : random_(std::make_unique<Random>()),
+      physics_(std::make_unique<Physics>(*this)),
       navigation_(std::make_unique<Navigation>(*this)),
       resources_(std::make_unique<Resources>(Resources::default_roots(""))),
       audio_(std::make_unique<SilentAudio>()),
@@ -338,6 +342,7 @@ void World::frame(double real_delta) {
     if (draw_) draw_();                                                      // (6)
     scheduler_.resume_end_of_frame();                                        // (7)
     navigation_->apply_refreshes();                                          // (8)
+    if (settings_) settings_->flush();  // writes another copy of the game held up land now
     flush_destroys();
     apply_scene_switch();
     compact_registry();

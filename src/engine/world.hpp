@@ -15,7 +15,6 @@
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/object_template.hpp"
-#include "engine/random.hpp"
 #include "engine/scene_manager.hpp"
 #include "engine/scheduler.hpp"
 #include "engine/time.hpp"
@@ -31,6 +30,7 @@ class Navigation;
 class AudioBackend;
 class AdService;
 class Camera;
+class Random;
 
 // Everything a running game has: the object tree, the clocks, the routines and the services.
 // One frame runs in a fixed order (see frame()).
@@ -46,7 +46,8 @@ public:
     const Time& time() const { return time_; }
     Scheduler& scheduler() { return scheduler_; }
     Log& log() { return log_; }
-    Random& random() { return random_; }
+    // The run's seeded generator (engine/random.hpp).
+    Random& random() { return *random_; }
     Events& events() { return events_; }
     Device& device() { return device_; }
     DebugDraw& debug() { return debug_; }
@@ -94,8 +95,8 @@ public:
     // Runs one frame of `real_delta` seconds of real time (a frame counts at most 16 physics steps of
     // game time, so a stalled frame never runs the game ahead of its physics):
     // (1) input, (2) first-frame hooks, (3) physics steps, (4) frame hooks and frame/second waits,
-    // (5) late-frame hooks, (6) drawing, (7) end-of-frame waits, (8) navigation refreshes, removals,
-    // scene switches.
+    // (5) late-frame hooks, (6) drawing, (7) end-of-frame waits, (8) navigation refreshes, the settings
+    // writes kept from earlier frames, removals, scene switches.
     void frame(double real_delta);
     void set_draw(std::function<void()> draw) { draw_ = std::move(draw); }
     // Called first thing in every frame with its real time, which it may change: a replay runs the
@@ -138,7 +139,7 @@ private:
     Time time_;
     Log log_;
     Scheduler scheduler_{&log_};
-    Random random_;
+    std::unique_ptr<Random> random_;  // held apart: <random> is a heavy header for every file
     Events events_;
     Device device_;
     DebugDraw debug_;

@@ -1,5 +1,7 @@
 #include "hud/InGameUIMgr.hpp"
 
+#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/log.hpp"
 #include "hud/GainPopups.hpp"
@@ -174,13 +176,16 @@ void InGameUIMgr::RefreshLevelPays() {
 }
 
 engine::vec2 InGameUIMgr::ClearOfControls(engine::vec2 at, engine::vec2 size) const {
+    // The controls' rects are found once: a rect walks its widget's transforms, and the search
+    // below may try every control at each of its steps.
+    std::vector<engine::rect> controls;
+    controls.reserve(MarkerClearance.size());
+    for (const engine::Widget* w : MarkerClearance)
+        if (w && w->shown()) controls.push_back(w->screen_rect());
     auto blocked = [&](engine::vec2 p) {
         const float x0 = p.x - size.x * 0.5f, y0 = p.y - size.y * 0.5f;
-        for (const engine::Widget* w : MarkerClearance) {
-            if (!w || !w->shown()) continue;
-            const engine::rect r = w->screen_rect();
+        for (const engine::rect& r : controls)
             if (x0 < r.x + r.w && r.x < x0 + size.x && y0 < r.y + r.h && r.y < y0 + size.y) return true;
-        }
         return false;
     };
     constexpr int kSteps = 48;

@@ -16,7 +16,7 @@ struct Match {
 };
 
 // The font file fontconfig picks for a family, asking for Korean coverage.
-Match match_font(const char* family, bool bold) {
+Match match_font(const char* family, bool bold, FcConfig* config = nullptr) {
     Match out;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(family));
     if (!pat) return out;
@@ -25,10 +25,10 @@ Match match_font(const char* family, bool bold) {
     FcPatternAddLangSet(pat, FC_LANG, langs);
     FcLangSetDestroy(langs);
     FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result;
-    if (FcPattern* m = FcFontMatch(nullptr, pat, &result)) {
+    if (FcPattern* m = FcFontMatch(config, pat, &result)) {
         FcChar8* file = nullptr;
         FcCharSet* chars = nullptr;
         if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) out.file = reinterpret_cast<char*>(file);
@@ -89,6 +89,17 @@ TextTexture with_ink_only(SDL_Renderer* renderer, SDL_Surface* s) {
 }
 
 }  // namespace
+
+std::string FontSet::check_fonts() {
+    // A configuration of its own, read now: the font folders as they are at start-up.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return "fontconfig cannot start: no fonts can be found, texts cannot be drawn (install fonts-nanum)";
+    Match regular = match_font("NanumGothic", false, config);
+    if (regular.file.empty()) regular = match_font("sans-serif", false, config);
+    FcConfigDestroy(config);
+    if (regular.file.empty()) return "no font found through fontconfig: texts cannot be drawn (install fonts-nanum)";
+    return {};
+}
 
 FontSet::FontSet(SDL_Renderer* renderer) : renderer_(renderer) {
     if (TTF_Init() != 0) {

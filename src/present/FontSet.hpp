@@ -41,6 +41,8 @@ public:
     static constexpr size_t max_fonts = 24;
 
     explicit FontSet(SDL_Renderer* renderer);
+    // What stops every text from being drawn (no font at all), or empty; needs no renderer.
+    static std::string check_fonts();
     ~FontSet();
     FontSet(const FontSet&) = delete;
     FontSet& operator=(const FontSet&) = delete;

@@ -113,6 +113,12 @@ void BuildLobby(World& w, SceneObject& mainUI, MainController& ctr) {
     ctr.LobbyStageText =
         &ui::Text(w, &stage, "LobbyStageText", {80, 0}, "1", 34, {80, 60}, {}, engine::color::white());
 
+    // Shown while the settings file cannot take the player's progress (a full disk, no permission).
+    engine::Label& saveWarning = ui::Text(w, &lobby, "SaveWarning", {0, -320}, "지금은 진행 상황을 저장할 수 없어요.", 28,
+                                          {900, 50}, "lobby_save_failed", engine::color{1, 0.85f, 0.3f, 1});
+    saveWarning.outline = ui::kOutline;
+    ctr.SaveWarning = &saveWarning.object();
+    ctr.SaveWarning->set_active(false);
     ui::MakeButton(w, &lobby, "OpenSetting", {570, 300}, {96, 96}, "button_settings", [&ctr] {
         ctr.SetHomeBtnActive(false);  // the lobby's page quits the game rather than going home
         ctr.SettingPage->set_active(true);

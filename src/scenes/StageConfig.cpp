@@ -10,6 +10,9 @@ namespace {
 
 using nlohmann::json;
 
+// Each placed wolf is a whole actor made at stage start; no stage needs more than a few.
+constexpr int kMaxWolvesPlaced = 100;
+
 class Reader {
 public:
     explicit Reader(const std::string& file) : file_(file) {}
@@ -21,11 +24,20 @@ public:
         if (!obj.is_object() || !obj.contains(name)) Fail(key, "to be present");
         return obj.at(name);
     }
-    int Int(const json& obj, const std::string& name, const std::string& at, int min) const {
+    // Every count and price has a ceiling, so that no value can make the game run out of memory or overflow.
+    int Int(const json& obj, const std::string& name, const std::string& at, int min, int max = 1000000000) const {
         const std::string key = at + "." + name;
         const json& v = At(obj, name, key);
-        if (!v.is_number_integer() || v.get<long long>() < min || v.get<long long>() > 1000000000)
-            Fail(key, "a whole number of at least " + std::to_string(min));
+        // A number above the signed 64-bit range is stored unsigned; reading it signed would wrap it.
+        auto in_range = [&] {
+            if (v.is_number_unsigned()) {
+                const unsigned long long u = v.get<unsigned long long>();
+                return (min <= 0 || u >= static_cast<unsigned long long>(min)) && u <= static_cast<unsigned long long>(max);
+            }
+            return v.get<long long>() >= min && v.get<long long>() <= max;
+        };
+        if (!v.is_number_integer() || !in_range())
+            Fail(key, "a whole number from " + std::to_string(min) + " to " + std::to_string(max));
         return v.get<int>();
     }
     float Float(const json& obj, const std::string& name, const std::string& at, float min) const {
@@ -97,7 +109,7 @@ void ReadStage(const Reader& r, const json& s, StageConfig& c) {
     c.HOUSE_PAYS = r.Ints<4>(s, "HOUSE_PAYS", "stage");
     c.TOWER_PAYS = r.Ints<3>(s, "TOWER_PAYS", "stage");
     c.m_edgeBuffer = r.Float(s, "m_edgeBuffer", "stage", 0);
-    c.wolvesPlaced = r.Int(s, "wolvesPlaced", "stage", 0);
+    c.wolvesPlaced = r.Int(s, "wolvesPlaced", "stage", 0, kMaxWolvesPlaced);
     c.homeImage = r.Text(s, "homeImage", "stage");
     c.goldImage = r.Text(s, "goldImage", "stage");
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/random.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/world.hpp"
 

@@ -5,6 +5,7 @@
 
 #include "actors/PlayerManager.hpp"
 #include "engine/log.hpp"
+#include "engine/random.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"

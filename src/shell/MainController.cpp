@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/asset_error.hpp"
+#include "engine/console_args.hpp"
 #include "engine/resources.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
@@ -27,13 +29,6 @@ constexpr int kLastStage = 110;
 
 void Show(engine::SceneObject* obj, bool on) {
     if (obj) obj->set_active(on);
-}
-
-std::optional<int> ParseInt(const std::string& s) {
-    int v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
 }
 
 // --- reading the stage table -----------------------------------------------------------------
@@ -121,7 +116,11 @@ engine::Routine MainController::WaitForLocalization() {
 void MainController::UpdateUserUI() {
     if (CashText) CashText->text = std::to_string(Cash);
     if (LobbyStageText) LobbyStageText->text = std::to_string(UserClearStage % 100);
-    Show(FirstToonPanel, !world().settings().has("IS_FIRST"));
+    // A store that lost its language (a damaged or hand-edited file) would leave the lobby waiting for a
+    // choice nobody can make: the first-run panel offers it again.
+    const engine::SettingsStore& store = world().settings();
+    Show(FirstToonPanel, !store.has("IS_FIRST") || !store.has("Language"));
+    Show(SaveWarning, !store.save_problem().empty());
 }
 
 void MainController::StartGame() {
@@ -188,7 +187,12 @@ void MainController::LoadUserData() {
             isLobbyUIReady = true;
         }
     }
+    // The first run's values land together.
+    engine::SettingsStore::Batch together(store);
     if (store.has("CASH")) {
+        if (!store.holds_int("CASH"))
+            world().log().error("settings: \"CASH\" holds the text \"" + store.get_text("CASH") +
+                                "\", not a whole number; the cash reads as 0");
         Cash = store.get_int("CASH");
     } else {
         store.set_int("CASH", 0);
@@ -243,8 +247,8 @@ int SaturatingAdd(int a, int b) {
 
 void MainController::GainCash(int _cash) {
     Cash = SaturatingAdd(Cash, _cash);
-    engine::SettingsStore& store = world().settings();
-    store.set_int("CASH", SaturatingAdd(store.get_int("CASH"), _cash));
+    // Added to what the file holds when it lands, so that another copy's earnings stay.
+    world().settings().add_int("CASH", _cash);
     world().events().emit("cash", {{"value", Cash}});
 }
 
@@ -255,7 +259,8 @@ void MainController::ClearCrrStage() {
     int next = MapCSVInfos.count(UserClearStage + 1) ? UserClearStage + 1
                                                      : UserClearStage - (UserClearStage % 100) + 101;
     UserClearStage = next;
-    store.set_int("STAGE", UserClearStage);
+    // Never below what another copy of the game reached meanwhile.
+    store.raise_int("STAGE", UserClearStage);
     if (UserClearStage == kChapterCleared) UserClearStage = kLastStage;
 }
 
@@ -368,7 +373,7 @@ void MainController::RegisterConsole() {
     console.add(
         "cash",
         [this](const std::vector<std::string>& args) -> std::string {
-            std::optional<int> n = args.size() == 1 ? ParseInt(args[0]) : std::nullopt;
+            std::optional<int> n = args.size() == 1 ? engine::console_args::whole(args[0]) : std::nullopt;
             if (!n) return "usage: cash N (a whole number, may be negative)";
             GainCash(*n);
             if (CashText) CashText->text = std::to_string(Cash);
@@ -378,7 +383,7 @@ void MainController::RegisterConsole() {
     console.add(
         "stage",
         [this](const std::vector<std::string>& args) -> std::string {
-            std::optional<int> n = args.size() == 1 ? ParseInt(args[0]) : std::nullopt;
+            std::optional<int> n = args.size() == 1 ? engine::console_args::whole(args[0]) : std::nullopt;
             if (!n || (*n != kChapterCleared && !MapCSVInfos.count(*n)))
                 return "usage: stage N (a stage of the table, or 201 once the chapter is cleared)";
             world().settings().set_int("STAGE", *n);

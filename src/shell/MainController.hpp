@@ -40,6 +40,7 @@ public:
     engine::SceneObject* EffectOff = nullptr;
     engine::SceneObject* SettingPage = nullptr;
     engine::Label* CashText = nullptr;
+    engine::SceneObject* SaveWarning = nullptr;  // "progress cannot be saved right now"
 
     // The tutorial.
     engine::Label* TutorialPageText = nullptr;

@@ -1,13 +1,19 @@
 #include "stage/InGameMgr.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+
+#include <nlohmann/json.hpp>
 
 #include "actors/PlayerManager.hpp"
 #include "engine/camera.hpp"
+#include "engine/console_args.hpp"
 #include "engine/log.hpp"
 #include "engine/navigation.hpp"
+#include "engine/random.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/settings_store.hpp"
 #include "engine/tile_map.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
@@ -203,7 +209,8 @@ void InGameMgr::SetRandomCryingTime(HouseMgr* mgr) {
 }
 
 void InGameMgr::GainGold(int value) {
-    gold += value;
+    // Gold saturates as cash does: a huge gain must not wrap into a debt.
+    gold = static_cast<int>(std::clamp<long long>(static_cast<long long>(gold) + value, INT_MIN, INT_MAX));
     if (uiCtr) {
         uiCtr->UpdateGold(gold);
         if (gold < GOAL_PAY) uiCtr->OnBuyKeyUI(false);
@@ -530,6 +537,8 @@ void InGameMgr::ClearGame() {
     for (auto& level : HouseActivePool) ResultReward += 10 * static_cast<int>(level.size());
     if (uiCtr) uiCtr->OpenGameResultPanel(true, ResultReward);
     if (mainCtr) {
+        // The reward and the progress land together: a kill between them must not pay a clear twice.
+        engine::SettingsStore::Batch together(world().settings());
         mainCtr->GainCash(ResultReward);
         mainCtr->ClearCrrStage();
     }
@@ -820,36 +829,30 @@ engine::Routine InGameMgr::ShowHouseDirection() {
 
 namespace {
 
-bool ParseInt(const std::string& text, int& out) {
-    try {
-        size_t used = 0;
-        out = std::stoi(text, &used);
-        return used == text.size();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool ParseFloat(const std::string& text, float& out) {
-    try {
-        size_t used = 0;
-        out = std::stof(text, &used);
-        return used == text.size();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
+// Without a tile map (a bare test stage), a square no farm outgrows.
+constexpr float kBareArea = 1000;
+constexpr float kAreaMargin = 20;
 
 }  // namespace
+
+InGameMgr::Area InGameMgr::ConsoleArea() const {
+    if (!treeTile || treeTile->cell_bounds().size.x <= 0 || treeTile->cell_bounds().size.y <= 0)
+        return {-kBareArea, -kBareArea, kBareArea, kBareArea};
+    const engine::BoundsInt& b = treeTile->cell_bounds();
+    const engine::vec3 lo = treeTile->cell_to_world({b.x_min(), b.y_min(), 0});
+    const engine::vec3 hi = treeTile->cell_to_world({b.x_max(), b.y_max(), 0});
+    return {std::min(lo.x, hi.x) - kAreaMargin, std::min(lo.y, hi.y) - kAreaMargin, std::max(lo.x, hi.x) + kAreaMargin,
+            std::max(lo.y, hi.y) + kAreaMargin};
+}
 
 void InGameMgr::RegisterConsole() {
     engine::Console& console = world().console();
     console.add(
         "gold",
         [this](const std::vector<std::string>& args) -> std::string {
-            int n = 0;
-            if (args.size() != 1 || !ParseInt(args[0], n)) return "usage: gold N (a whole number)";
-            GainGold(n);
+            std::optional<int> n = args.size() == 1 ? engine::console_args::whole(args[0]) : std::nullopt;
+            if (!n) return "usage: gold N (a whole number)";
+            GainGold(*n);
             return "";
         },
         this);
@@ -858,9 +861,10 @@ void InGameMgr::RegisterConsole() {
     console.add(
         "time-scale",
         [this](const std::vector<std::string>& args) -> std::string {
-            float s = 0;
-            if (args.size() != 1 || !ParseFloat(args[0], s) || !(s >= 0)) return "usage: time-scale S (0 or more)";
-            world().set_time_scale(s);
+            // Beyond 100 a frame would run its whole budget of physics steps anyway.
+            std::optional<float> s = args.size() == 1 ? engine::console_args::number(args[0], 0, 100) : std::nullopt;
+            if (!s) return "usage: time-scale S (from 0 to 100)";
+            world().set_time_scale(*s);
             return "";
         },
         this);
@@ -874,14 +878,22 @@ std::string InGameMgr::Teleport(const std::vector<std::string>& args) {
         if (!FinalGoal) return "teleport: the stage has no goal";
         to = FinalGoal->position();
     } else if (args.size() == 2 && args[0] == "spot") {
-        int i = 0;
-        if (!ParseInt(args[1], i)) return usage;
+        std::optional<int> spot = engine::console_args::whole(args[1]);
+        if (!spot) return usage;
+        const int i = *spot;
         if (i < 0 || i >= static_cast<int>(wolfTrackSpotList.size()))
             return "teleport: spot " + args[1] + " does not exist (0.." +
                    std::to_string(static_cast<int>(wolfTrackSpotList.size()) - 1) + ")";
         to = wolfTrackSpotList[i]->position();
     } else if (args.size() == 2) {
-        if (!ParseFloat(args[0], to.x) || !ParseFloat(args[1], to.y)) return usage;
+        const Area a = ConsoleArea();
+        std::optional<float> x = engine::console_args::number(args[0], a.x_min, a.x_max);
+        std::optional<float> y = engine::console_args::number(args[1], a.y_min, a.y_max);
+        if (!x || !y)
+            return "teleport: X and Y must be numbers within the map (" + std::to_string(a.x_min) + ".." +
+                   std::to_string(a.x_max) + ", " + std::to_string(a.y_min) + ".." + std::to_string(a.y_max) + ")";
+        to.x = *x;
+        to.y = *y;
     } else {
         return usage;
     }

@@ -108,6 +108,11 @@ public:
     void HouseTax();
     void SetRandomCryingTime(HouseMgr* mgr);
     void GainGold(int value);
+    // Where a console command may put something: the farm's tile map and a margin around it.
+    struct Area {
+        float x_min, y_min, x_max, y_max;
+    };
+    Area ConsoleArea() const;
     void AddPlayTime(int addtime);
     int GetGold() const { return gold; }
 

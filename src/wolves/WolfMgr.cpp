@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "actors/PlayerManager.hpp"
 #include "actors/TowerMgr.hpp"
 #include "engine/animation.hpp"
@@ -11,6 +13,7 @@
 #include "engine/collision.hpp"
 #include "engine/destination_setter.hpp"
 #include "engine/path_agent.hpp"
+#include "engine/random.hpp"
 #include "engine/rigid_body.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"

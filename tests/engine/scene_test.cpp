@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/routine.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/world.hpp"

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -169,24 +172,29 @@ TEST_F(SettingsStoreTest, MemoryStoreKeepsValuesWithoutAFile) {
     EXPECT_TRUE(errors(log_).empty());
 }
 
-TEST_F(SettingsStoreTest, FailedWriteIsLoggedAndReadsKeepTheCommittedValue) {
+TEST_F(SettingsStoreTest, WritesToAMovedFileAreKeptAndTheProblemIsToldOnce) {
     const std::string path = file();
     auto store = open(path);
     store->set_int("volume", 5);
+    EXPECT_EQ(store->save_problem(), "");
     // The file is deleted from under the game: a write to the orphan would be lost at the next start.
     ASSERT_TRUE(fs::remove(path));
     store->set_int("volume", 9);
     store->set_text("new", "value");
     store->remove("volume");
-    EXPECT_EQ(store->get_int("volume"), 5);
-    EXPECT_FALSE(store->has("new"));
+    for (int frame = 0; frame < 5; ++frame) store->flush();
+    // The game goes on with what it was told, and keeps every change to save.
+    EXPECT_FALSE(store->has("volume"));
+    EXPECT_EQ(store->get_text("new"), "value");
+    EXPECT_EQ(store->pending(), 3u);
+    EXPECT_NE(store->save_problem().find(path), std::string::npos) << store->save_problem();
     const auto lines = errors(log_);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"volume\""), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("removed or moved"), std::string::npos) << lines[0];
 }
 
-TEST_F(SettingsStoreTest, WriteToAFullDiskIsLoggedAndLaterWritesStillLand) {
+TEST_F(SettingsStoreTest, WritesToAFullDiskAreKeptAndLandOnceThereIsRoom) {
     const std::string path = file();
     auto store = open(path);
     store->set_text("name", "first");
@@ -199,19 +207,27 @@ TEST_F(SettingsStoreTest, WriteToAFullDiskIsLoggedAndLaterWritesStillLand) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
     store->set_text("name", std::string(1 << 20, 'x'));
     store->set_int("new", 1);
+    store->flush();
+    const size_t kept = store->pending();
+    const std::string problem = store->save_problem();
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, old_handler);
 
-    EXPECT_EQ(store->get_text("name"), "first");
-    EXPECT_FALSE(store->has("new"));
-    const auto lines = errors(log_);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("\"name\""), std::string::npos) << lines[0];
+    EXPECT_EQ(kept, 2u);
+    EXPECT_EQ(store->get_text("name").size(), 1u << 20);
+    EXPECT_EQ(store->get_int("new"), 1);
+    EXPECT_NE(problem.find("\"name\""), std::string::npos) << problem;
+    EXPECT_EQ(errors(log_).size(), 1u);
 
+    // The next frame after room is made, every kept write lands, in the order made.
     store->set_text("name", "second");
+    EXPECT_EQ(store->pending(), 0u);
+    EXPECT_EQ(store->save_problem(), "");
     store.reset();
-    EXPECT_EQ(open(path)->get_text("name"), "second");
-    EXPECT_EQ(errors(log_).size(), 2u);
+    auto again = open(path);
+    EXPECT_EQ(again->get_text("name"), "second");
+    EXPECT_EQ(again->get_int("new"), 1);
+    EXPECT_EQ(errors(log_).size(), 1u);
 }
 
 // A file that cannot serve as a store, how to make it, and the words of SQLite's reason.
@@ -219,7 +235,6 @@ struct BadFile {
     const char* name;
     void (*make)(const fs::path& path);
     const char* reason;
-    bool unreadable = false;
 };
 
 void make_store(const fs::path& path) {
@@ -261,28 +276,17 @@ const BadFile kBadFiles[] = {
                  true);
      },
      "wrong schema"},
-    {"DirectoryInPlace",
-     [](const fs::path& p) {
-         fs::create_directory(p);
-         write_bytes(p / "keep.txt", "kept");
-     },
-     "unable to open"},
-    {"UnreadableFile", make_store, "unable to open", true},
 };
 
 class BadFileTest : public SettingsStoreTest, public testing::WithParamInterface<BadFile> {};
 
 TEST_P(BadFileTest, IsReportedSetAsideAndReplacedByAnEmptyStore) {
     const BadFile& bad = GetParam();
-    if (bad.unreadable && geteuid() == 0) GTEST_SKIP() << "root reads every file";
     const std::string path = file();
     const std::string wal = path + "-wal";
     bad.make(path);
     const std::string before = snapshot(path);
     const std::optional<std::string> wal_before = fs::exists(wal) ? std::optional(read_bytes(wal)) : std::nullopt;
-    if (bad.unreadable) {
-        ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    }
 
     {
         auto store = open(path);
@@ -297,9 +301,6 @@ TEST_P(BadFileTest, IsReportedSetAsideAndReplacedByAnEmptyStore) {
 
     const std::string aside = path + ".corrupt-1";
     ASSERT_TRUE(fs::exists(aside));
-    if (bad.unreadable) {
-        ASSERT_EQ(chmod(aside.c_str(), 0600), 0);
-    }
     EXPECT_EQ(snapshot(aside), before);
     if (wal_before) {
         EXPECT_EQ(read_bytes(aside + "-wal"), *wal_before);
@@ -436,6 +437,344 @@ TEST_F(SettingsStoreTest, KilledWriterLosesNoReportedValue) {
         }
     }
     EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+}
+
+
+// ---- faults of the machine, not of the file: the file stays as it is ------------------------
+
+// A disk with no room left, as SQLite sees it: every write and every growth of the shared-memory
+// index fails. Wraps the default file system while `full` is set, so the test runs unprivileged.
+struct FullDisk {
+    static inline bool full = false;
+    static inline sqlite3_vfs* real = nullptr;
+    static inline sqlite3_vfs shim{};
+    static inline sqlite3_io_methods methods{};
+
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    static sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->inner(); }
+
+    static void install() {
+        if (real) return;
+        real = sqlite3_vfs_find(nullptr);
+        shim = *real;
+        shim.zName = "full-disk";
+        shim.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+        shim.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+            int rc = real->xOpen(real, name, inner(f), flags, out);
+            f->pMethods = rc == SQLITE_OK ? wrap(inner(f)->pMethods) : nullptr;
+            return rc;
+        };
+        sqlite3_vfs_register(&shim, 1);
+    }
+    static void uninstall() {
+        if (!real) return;
+        sqlite3_vfs_unregister(&shim);
+        sqlite3_vfs_register(real, 1);
+        real = nullptr;
+    }
+    static const sqlite3_io_methods* wrap(const sqlite3_io_methods* m) {
+        static const sqlite3_io_methods* base = nullptr;
+        base = m;
+        methods = *m;
+        methods.xClose = [](sqlite3_file* f) { return base->xClose(inner(f)); };
+        methods.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return base->xRead(inner(f), b, n, o); };
+        methods.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+            return full ? SQLITE_FULL : base->xWrite(inner(f), b, n, o);
+        };
+        methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return base->xTruncate(inner(f), n); };
+        methods.xSync = [](sqlite3_file* f, int flags) { return base->xSync(inner(f), flags); };
+        methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return base->xFileSize(inner(f), n); };
+        methods.xLock = [](sqlite3_file* f, int l) { return base->xLock(inner(f), l); };
+        methods.xUnlock = [](sqlite3_file* f, int l) { return base->xUnlock(inner(f), l); };
+        methods.xCheckReservedLock = [](sqlite3_file* f, int* r) { return base->xCheckReservedLock(inner(f), r); };
+        methods.xFileControl = [](sqlite3_file* f, int op, void* a) { return base->xFileControl(inner(f), op, a); };
+        methods.xSectorSize = [](sqlite3_file* f) { return base->xSectorSize(inner(f)); };
+        methods.xDeviceCharacteristics = [](sqlite3_file* f) { return base->xDeviceCharacteristics(inner(f)); };
+        methods.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** p) {
+            return full ? SQLITE_IOERR_SHMSIZE : base->xShmMap(inner(f), page, size, extend, p);
+        };
+        methods.xShmLock = [](sqlite3_file* f, int o, int n, int flags) { return base->xShmLock(inner(f), o, n, flags); };
+        methods.xShmBarrier = [](sqlite3_file* f) { base->xShmBarrier(inner(f)); };
+        methods.xShmUnmap = [](sqlite3_file* f, int del) { return base->xShmUnmap(inner(f), del); };
+        methods.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return base->xFetch(inner(f), o, n, p); };
+        methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return base->xUnfetch(inner(f), o, p); };
+        return &methods;
+    }
+};
+
+// A small tmpfs, filled to the last byte (root only): the disk of a player who ran out of room.
+struct FullTmpfs {
+    fs::path mount_point;
+    bool mounted = false;
+    explicit FullTmpfs(const fs::path& at) : mount_point(at) {
+        fs::create_directories(at);
+        mounted = std::system(("mount -t tmpfs -o size=1m tmpfs " + at.string() + " 2>/dev/null").c_str()) == 0;
+    }
+    void fill() const {
+        std::ofstream out(mount_point / "filler", std::ios::binary);
+        const std::string block(4096, '\0');
+        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+        }
+    }
+    ~FullTmpfs() {
+        if (mounted) std::system(("umount " + mount_point.string()).c_str());
+    }
+};
+
+struct KeptFile {
+    const char* name;
+    // Breaks the machine around a good store at `path` (false: cannot here, skip); `heal` undoes it.
+    bool (*breakIt)(const fs::path& path);
+    void (*heal)(const fs::path& path);
+    bool values_readable;  // what the store held can still be read
+};
+
+const KeptFile kKeptFiles[] = {
+    {"FullDiskThroughSqlite",
+     [](const fs::path&) {
+         FullDisk::install();
+         FullDisk::full = true;
+         return true;
+     },
+     [](const fs::path&) {
+         FullDisk::full = false;
+         FullDisk::uninstall();
+     },
+     true},
+    {"UnreadableFile",
+     [](const fs::path& p) { return geteuid() != 0 && chmod(p.c_str(), 0) == 0; },
+     [](const fs::path& p) { chmod(p.c_str(), 0600); },
+     false},
+};
+
+class KeptFileTest : public SettingsStoreTest, public testing::WithParamInterface<KeptFile> {};
+
+TEST_P(KeptFileTest, IsLeftAsItIsAndTheGamePlaysOnWhatItRead) {
+    const KeptFile& kept = GetParam();
+    const std::string path = file();
+    {
+        auto store = open(path);
+        store->set_int("CASH", 777);
+        store->set_int("STAGE", 108);
+    }
+    const std::string before = read_bytes(path);
+    if (!kept.breakIt(path)) GTEST_SKIP() << "cannot make this fault here";
+    {
+        auto store = open(path);
+        EXPECT_TRUE(store->in_memory());
+        EXPECT_NE(store->save_problem(), "");
+        EXPECT_EQ(store->get_int("CASH"), kept.values_readable ? 777 : 0) << store->save_problem();
+        EXPECT_EQ(store->get_int("STAGE"), kept.values_readable ? 108 : 0);
+        store->set_int("CASH", 1);  // played on in memory
+        EXPECT_EQ(store->get_int("CASH"), 1);
+    }
+    kept.heal(path);
+    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+    const auto lines = errors(log_);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("left as it is"), std::string::npos) << lines[0];
+    EXPECT_EQ(open(path)->get_int("CASH"), 777);
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsStore, KeptFileTest, testing::ValuesIn(kKeptFiles),
+                         [](const testing::TestParamInfo<KeptFile>& info) { return info.param.name; });
+
+TEST_F(SettingsStoreTest, AFullTmpfsLeavesAGoodFileWhereItIs) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    FullTmpfs disk(dir_ / "disk");
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string path = (disk.mount_point / "settings.db").string();
+    {
+        auto store = open(path);
+        ASSERT_FALSE(store->in_memory());
+        store->set_int("CASH", 777);
+        store->set_int("STAGE", 108);
+    }
+    const std::string before = read_bytes(path);
+    disk.fill();
+    {
+        auto store = open(path);
+        EXPECT_TRUE(store->in_memory());
+        EXPECT_EQ(store->get_int("CASH"), 777);
+        EXPECT_EQ(store->get_int("STAGE"), 108);
+        EXPECT_NE(store->save_problem(), "");
+    }
+    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+    fs::remove(disk.mount_point / "filler");
+    EXPECT_EQ(open(path)->get_int("CASH"), 777);
+}
+
+TEST_F(SettingsStoreTest, AFolderIsNeverMovedAside) {
+    const std::string path = file();
+    fs::create_directory(path);
+    write_bytes(fs::path(path) / "keep.txt", "kept");
+    auto store = open(path);
+    EXPECT_TRUE(store->in_memory());
+    EXPECT_NE(store->save_problem(), "");
+    EXPECT_EQ(snapshot(path), "keep.txt=kept;");
+    EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+}
+
+TEST_F(SettingsStoreTest, RefusesToTakeOverWhatIsNoSettingsFile) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& p);
+        const char* refusal;  // empty: the path may become a store
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, ""},
+        {"empty file", [](const fs::path& p) { write_bytes(p, ""); }, ""},
+        {"a store", [](const fs::path& p) { SettingsStore::open(p.string(), nullptr)->set_int("CASH", 1); }, ""},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+        {"text file", [](const fs::path& p) { write_bytes(p, "my notes"); }, "not a settings file"},
+        {"another program's database", [](const fs::path& p) { raw_sql(p, "CREATE TABLE scores (who TEXT)"); },
+         "another program's database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir_ / (std::string(c.name) + ".db");
+        c.make(path);
+        const std::string refusal = SettingsStore::refusal(path.string());
+        if (std::string(c.refusal).empty()) {
+            EXPECT_EQ(refusal, "");
+        } else {
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find(path.string()), std::string::npos) << refusal;
+        }
+    }
+}
+
+// ---- two copies of the game on one file ---------------------------------------------------
+
+// Runs `work` in a child process; the child's exit status is 0 when `work` returned.
+pid_t in_child(const std::function<void()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    return child;
+}
+
+// Every frame of a child: the kept writes are tried again, as the world does.
+void settle(SettingsStore& store) {
+    while (store.pending() > 0) {
+        store.flush();
+        usleep(100);
+    }
+}
+
+TEST_F(SettingsStoreTest, TwoCopiesAddTheirCashAndNeverMoveTheStageBack) {
+    const std::string path = file();
+    {
+        auto store = open(path);
+        store->set_int("CASH", 0);
+        store->set_int("STAGE", 101);
+    }
+    constexpr int kGains = 300;
+    auto play = [&](int reached) {
+        return in_child([&, reached] {
+            auto store = SettingsStore::open(path, nullptr);
+            for (int i = 0; i < kGains; ++i) {
+                store->add_int("CASH", 1);
+                store->flush();
+            }
+            store->raise_int("STAGE", reached);
+            settle(*store);
+        });
+    };
+    const pid_t far = play(108);
+    const pid_t near = play(102);
+    for (pid_t child : {far, near}) {
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(status, 0);
+    }
+    auto store = open(path);
+    EXPECT_EQ(store->get_int("CASH"), 2 * kGains);
+    EXPECT_EQ(store->get_int("STAGE"), 108);
+}
+
+TEST_F(SettingsStoreTest, AHeldWriteLockNeverStallsAWriteNorLosesIt) {
+    const std::string path = file();
+    auto store = open(path);
+    store->set_int("CASH", 777);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto start = std::chrono::steady_clock::now();
+    store->add_int("CASH", 12);
+    for (int frame = 0; frame < 10; ++frame) store->flush();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // The fault waited 2 s at every write; a frame is 16 ms.
+    EXPECT_LT(waited, std::chrono::milliseconds(500));
+    EXPECT_EQ(store->get_int("CASH"), 789);
+    EXPECT_EQ(store->pending(), 1u);
+    EXPECT_EQ(store->save_problem(), "");  // busy is no fault: it lands later
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    store->flush();
+    EXPECT_EQ(store->pending(), 0u);
+    store.reset();
+    EXPECT_EQ(open(path)->get_int("CASH"), 789);
+}
+
+// A child clears stage after stage (a reward and the next stage in one batch) and is killed at a
+// random moment: the file must never hold a reward without its clear, or a clear without its reward.
+TEST_F(SettingsStoreTest, AKillNeverSplitsARewardFromItsClear) {
+    constexpr int kRounds = 20;
+    const std::string path = file();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove(path);
+        const pid_t child = in_child([&] {
+            auto store = SettingsStore::open(path, nullptr);
+            for (int stage = 102; stage < 100000; ++stage) {
+                SettingsStore::Batch clear(*store);
+                store->add_int("CASH", 100);
+                store->raise_int("STAGE", stage);
+            }
+        });
+        usleep(std::uniform_int_distribution<int>(2000, 60000)(rng));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        auto store = open(path);
+        const int stage = store->get_int("STAGE", 101);
+        EXPECT_EQ(store->get_int("CASH"), 100 * (stage - 101)) << "round " << round;
+    }
+}
+
+TEST_F(SettingsStoreTest, CashBeyondTheGameRangeReadsAtItsEndAndTextIsTold) {
+    const std::string path = file();
+    open(path)->set_int("CASH", 0);
+    raw_sql(path, "UPDATE settings SET int_value = 9223372036854775807 WHERE key = 'CASH'; "
+                  "INSERT INTO settings VALUES ('LOW', 0, -9223372036854775808, NULL), ('WORD', 1, NULL, 'lots')");
+    auto store = open(path);
+    EXPECT_EQ(store->get_int("CASH"), INT_MAX);
+    EXPECT_EQ(store->get_int("LOW"), INT_MIN);
+    EXPECT_FALSE(store->holds_int("WORD"));
+    const auto lines = errors(log_);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"CASH\" holds 9223372036854775807"), std::string::npos) << lines[0];
+    // Gains saturate at the end of the range; a spend counts from it.
+    store->add_int("CASH", 5);
+    EXPECT_EQ(store->get_int("CASH"), INT_MAX);
+    store->add_int("CASH", -5);
+    store->add_int("WORD", 7);  // a text counts as 0
+    store.reset();
+    auto again = open(path);
+    EXPECT_EQ(again->get_int("CASH"), INT_MAX - 5);
+    EXPECT_EQ(again->get_int("WORD"), 7);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/widgets.hpp"

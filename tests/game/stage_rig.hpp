@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/widgets.hpp"

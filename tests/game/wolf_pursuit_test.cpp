@@ -2,6 +2,8 @@
 // order of precedence between hunts, and the facing of the sprite and the sight cone.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "actor_world_test.hpp"
 #include "engine/animation.hpp"
 #include "engine/destination_setter.hpp"

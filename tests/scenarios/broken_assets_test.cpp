@@ -127,12 +127,43 @@ TEST(BrokenAssets, EachBrokenFileStopsStartUpNamingTheFileAndTheFault) {
         {"missing sprite", [](const fs::path& r) { fs::remove(r / "sprites/wolf_lv1.svg"); }, {"sprite 'wolf_lv1'", "no file"}},
         {"sprite that is no picture", [](const fs::path& r) { Write(r / "sprites/logo.svg", "<svg"); },
          {"logo.svg", "not a picture"}},
+        // A cut SVG still yields a picture of whatever shapes came before the cut.
+        {"gear button cut short",
+         [](const fs::path& r) {
+             std::string svg = Read(r / "sprites/button_settings.svg");
+             Write(r / "sprites/button_settings.svg", svg.substr(0, svg.size() * 2 / 3));
+         },
+         {"button_settings.svg", "broken SVG"}},
+        {"wolf sprite cut short",
+         [](const fs::path& r) {
+             std::string svg = Read(r / "sprites/wolf_lv1.svg");
+             Write(r / "sprites/wolf_lv1.svg", svg.substr(0, svg.size() - 10));
+         },
+         {"wolf_lv1.svg", "broken SVG"}},
+        {"no font at all",
+         [](const fs::path& r) {
+             Write(r / "no-fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+             ::setenv("FONTCONFIG_FILE", (r / "no-fonts.conf").c_str(), 1);
+         },
+         {"no font found"}},
+        {"templates.json with a huge wolf pool",
+         [](const fs::path& r) { EditTemplates(r, [](nlohmann::json& t) { t["stage"]["wolvesPlaced"] = 100000; }); },
+         {"templates.json", "stage.wolvesPlaced", "from 0 to 100"}},
+        {"templates.json with the longest stage length",
+         [](const fs::path& r) { EditTemplates(r, [](nlohmann::json& t) { t["stage"]["MAX_PLAYTIME"] = 2147483647; }); },
+         {"templates.json", "stage.MAX_PLAYTIME", "from 1 to 1000000000"}},
+        {"templates.json with a stage length beyond 64 bits",
+         [](const fs::path& r) {
+             EditTemplates(r, [](nlohmann::json& t) { t["stage"]["MAX_PLAYTIME"] = 18446744073709551615ull; });
+         },
+         {"templates.json", "stage.MAX_PLAYTIME", "from 1 to"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AssetCopy copy;
         c.breakIt(copy.root());
         Outcome o = RunOn(copy.root());
+        ::unsetenv("FONTCONFIG_FILE");
         EXPECT_EQ(o.status, 1) << o.message;
         EXPECT_NE(o.message.find("barnguard: broken game data: "), std::string::npos) << o.message;
         for (const auto& part : c.message) EXPECT_NE(o.message.find(part), std::string::npos) << o.message;

@@ -1,0 +1,55 @@
+#pragma once
+// The contacts of the physics world: the touching pairs of shapes after each step, compared with
+// those of the step before, queued as reports and handed to the components outside any Box2D
+// callback (engine internal, for the physics' own files).
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/math.hpp"
+#include "engine/physics.hpp"
+
+class b2World;
+
+namespace engine {
+
+namespace physics_detail {
+
+struct PairKey {
+    uint64_t a = 0, b = 0;  // collider ids, a < b
+    auto operator<=>(const PairKey&) const = default;
+};
+
+// Two colliders that touch after a step. Points and the normal (from a towards b) for solid pairs.
+struct PairState {
+    Collider* a = nullptr;
+    Collider* b = nullptr;
+    bool solid = false;
+    std::vector<vec2> points;
+    vec2 normal;
+};
+
+enum class EventKind { solid_begin, solid_stay, solid_end, area_enter, area_exit };
+
+struct ContactEvent {
+    EventKind kind;
+    uint64_t a_id, b_id;
+    std::vector<vec2> points;
+    vec2 normal;
+};
+
+}  // namespace physics_detail
+
+struct Physics::Contacts {
+    std::map<physics_detail::PairKey, physics_detail::PairState> touching;
+    std::vector<physics_detail::ContactEvent> events;
+
+    // The pairs touching after a step, and the reports of what began, stayed and ended.
+    void collect(b2World& world);
+    // A collider that goes: its pairs are forgotten without a report.
+    void forget_pairs_of(uint64_t id);
+    // Hands the queued reports over to the colliders still registered.
+    void dispatch(const Bodies& bodies);
+};
+
+}  // namespace engine

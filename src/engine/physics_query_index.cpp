@@ -1,0 +1,159 @@
+#include "engine/physics_query_index.hpp"
+
+namespace engine {
+
+using namespace physics_detail;
+
+void Physics::QueryIndex::drop_proxy(Collider& c) {
+    if (c.query_.proxy < 0) return;
+    layer_trees[c.query_.layer].DestroyProxy(c.query_.proxy);
+    if (--layer_sizes[c.query_.layer] == 0) filled &= ~(1u << c.query_.layer);
+    c.query_.proxy = -1;
+    c.query_.layer = -1;
+    c.query_.fixture = nullptr;
+}
+
+void Physics::QueryIndex::unindex(Collider& c) {
+    drop_proxy(c);
+    if (c.query_.listed) std::erase(indexed, &c);
+    c.query_.listed = false;
+}
+
+void Physics::QueryIndex::index_fixture(Collider& c, b2Fixture& f, int layer) {
+    Collider::QuerySlot& q = c.query_;
+    if (q.stamp == index_stamp) {
+        index_broken = true;  // one slot per collider: circles and boxes have one shape
+        return;
+    }
+    b2AABB box;
+    f.GetShape()->ComputeAABB(&box, f.GetBody()->GetTransform(), 0);
+    // The tree holds the fixture itself: a new fixture (a changed radius) gets a new proxy.
+    if (q.proxy >= 0 && (q.layer != layer || q.fixture != &f)) drop_proxy(c);
+    if (q.proxy < 0) {
+        q.proxy = layer_trees[layer].CreateProxy(box, &f);
+        q.layer = layer;
+        ++layer_sizes[layer];
+        filled |= 1u << layer;
+        if (!q.listed) indexed.push_back(&c);
+        q.listed = true;
+    } else {
+        layer_trees[layer].MoveProxy(q.proxy, box, b2Vec2(0, 0));
+    }
+    q.fixture = &f;
+    q.stamp = index_stamp;
+}
+
+void Physics::QueryIndex::refresh_index() {
+    if (!index_dirty) return;
+    index_dirty = false;
+    ++index_stamp;
+    for (TileEntry& e : tile_colliders) e.in_queries = view_of(e, e.view);
+    // The enabled bodies: those of the last full sync, unless records came or went since.
+    const auto& records_now = bodies.enabled_stale || bodies.ordered_stale ? bodies.in_order() : bodies.enabled_records;
+    for (BodyRecord* rec : records_now) {
+        b2Body* b = rec->body;
+        if (!b || rec->plain_colliders == 0 || !rec->enabled) continue;  // hidden: out of the queries
+        int layer = clamp_layer(rec->object->layer());
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            Collider* c = owner_of(f);
+            if (c && !c->follows_tile_map()) index_fixture(*c, *f, layer);
+        }
+    }
+    size_t keep = 0;
+    for (Collider* c : indexed) {
+        if (c->query_.stamp == index_stamp) {
+            indexed[keep++] = c;
+            continue;
+        }
+        drop_proxy(*c);
+        c->query_.listed = false;
+    }
+    indexed.resize(keep);
+}
+
+bool Physics::QueryIndex::view_of(const TileEntry& e, GridView& g) {
+    const TileMapCollider& t = *e.collider;
+    b2Body* body = e.record->body;
+    if (!body || !body->IsEnabled() || t.cells_.empty()) return false;
+    g.collider = e.collider;
+    g.all = &t.cells_;
+    g.walkable = t.built_cell_size_.x > 0 && t.built_cell_size_.y > 0;
+    g.cells = t.cells_.data();
+    g.origin = g.cells - t.built_bounds_.x_min() - static_cast<ptrdiff_t>(t.built_bounds_.y_min()) * t.built_bounds_.size.x;
+    g.x_min = t.built_bounds_.x_min();
+    g.y_min = t.built_bounds_.y_min();
+    g.x_max = t.built_bounds_.x_max();
+    g.y_max = t.built_bounds_.y_max();
+    g.width = t.built_bounds_.size.x;
+    g.offset = t.built_offset_;
+    g.per_unit = {1 / t.built_cell_size_.x, 1 / t.built_cell_size_.y};
+    g.xf = body->GetTransform();
+    g.turned = g.xf.q.s != 0 || g.xf.q.c != 1;
+    return true;
+}
+
+const Physics::QueryIndex::QueryPlan& Physics::QueryIndex::plan(uint32_t mask, bool triggers) {
+    const bool indexed = index_usable();
+    // Whether a map passes is a matter of its flags now, so that is asked every time.
+    uint32_t passing = 0;
+    const bool keep = indexed && tile_colliders.size() <= 32;
+    if (keep)
+        for (size_t i = 0; i < tile_colliders.size(); ++i)
+            if (tile_colliders[i].in_queries && passes(tile_colliders[i].collider, mask, triggers))
+                passing |= 1u << i;
+    for (const QueryPlan& p : plans)
+        if (keep && p.cached && p.mask == mask && p.triggers == triggers && p.stamp == index_stamp &&
+            p.passing == passing)
+            return p;
+    QueryPlan& p = plans[next_plan++ % plans.size()];
+    p.cached = keep;
+    p.stamp = index_stamp;
+    p.passing = passing;
+    p.mask = mask;
+    p.triggers = triggers;
+    p.indexed = indexed;
+    p.grids.clear();
+    if (!p.indexed) return p;
+    p.group_ends.clear();
+    for (const TileEntry& e : tile_colliders) {
+        if (!e.in_queries || !passes(e.collider, mask, triggers)) continue;
+        // Tile maps come in registration order; a map over the same cells as the last joins it.
+        if (p.grids.empty() || !p.grids.back()->same_cells(e.view)) p.group_ends.push_back(0);
+        p.grids.push_back(&e.view);
+        p.group_ends.back() = p.grids.size();
+    }
+    p.tree_layers = mask & filled;
+    return p;
+}
+
+Collider* Physics::QueryIndex::inside(const QueryPlan& plan, vec2 point) {
+    b2Vec2 p(point.x, point.y);
+    Collider* found = nullptr;
+    query_point(plan, p, [&](Collider& c, b2Fixture& f) {
+        if ((!found || c.physics_id() < found->physics_id()) && f.TestPoint(p)) found = &c;
+        return true;
+    });
+    return found;
+}
+
+bool Physics::QueryIndex::overlap_box(const QueryPlan& plan, vec2 center, vec2 half) {
+    const vec2 core{std::max(half.x, 0.001f), std::max(half.y, 0.001f)};
+    b2PolygonShape shape;
+    shape.SetAsBox(core.x, core.y);
+    b2Transform xf(b2Vec2(center.x, center.y), b2Rot(0));
+    b2AABB box;
+    box.lowerBound.Set(center.x - half.x, center.y - half.y);
+    box.upperBound.Set(center.x + half.x, center.y + half.y);
+    b2AABB core_box;
+    core_box.lowerBound.Set(center.x - core.x, center.y - core.y);
+    core_box.upperBound.Set(center.x + core.x, center.y + core.y);
+    bool hit = false;
+    query_box(plan, box, kSkinReach, [&](Collider&, b2Fixture& f) {
+        hit = boxes_overlap(core_box, f) ||
+              b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
+        return !hit;
+    });
+    return hit;
+}
+
+}  // namespace engine

@@ -1,0 +1,350 @@
+#pragma once
+// The query index of the physics world: the shapes of circles and boxes, one Box2D tree per
+// layer, and the tile maps' cells as grids walked by position, so that a query looks only at the
+// layers on its mask (engine internal, for the physics' own files).
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include <box2d/box2d.h>
+
+#include "engine/collider.hpp"
+#include "engine/layers.hpp"
+#include "engine/math.hpp"
+#include "engine/physics.hpp"
+#include "engine/physics_bodies.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/tile_map_collider.hpp"
+
+namespace engine {
+
+namespace physics_detail {
+
+// Whether a query on this mask sees the collider's shapes now.
+inline bool passes(const Collider* c, uint32_t mask, bool hit_triggers) {
+    if (!c || !c->enabled) return false;
+    const SceneObject& o = c->object();
+    if (!o.active()) return false;
+    if (!((mask >> clamp_layer(o.layer())) & 1u)) return false;
+    return hit_triggers || !c->is_trigger;
+}
+
+// Adapters from Box2D's callbacks to the visitors of the queries below.
+template <class Visit>
+struct WorldBoxQuery : b2QueryCallback {
+    Visit& visit;
+    uint32_t mask;
+    bool triggers;
+    WorldBoxQuery(Visit& v, uint32_t m, bool t) : visit(v), mask(m), triggers(t) {}
+    bool ReportFixture(b2Fixture* f) override {
+        Collider* c = owner_of(f);
+        return !passes(c, mask, triggers) || visit(*c, *f);
+    }
+};
+
+template <class Visit>
+struct TreeBoxQuery {
+    const b2DynamicTree& tree;
+    Visit& visit;
+    uint32_t mask;
+    bool triggers;
+    bool stopped = false;
+    bool QueryCallback(int32 proxy) {
+        auto* f = static_cast<b2Fixture*>(tree.GetUserData(proxy));
+        Collider* c = owner_of(f);
+        if (!passes(c, mask, triggers)) return true;
+        stopped = !visit(*c, *f);
+        return !stopped;
+    }
+};
+
+// Box2D's ray rules: a visitor answers the fraction to clip the ray at (the hit's, or the input's
+// when it missed); 0 ends the query; a negative answer leaves the ray as it is.
+template <class Visit>
+struct WorldRayQuery : b2RayCastCallback {
+    Visit& visit;
+    uint32_t mask;
+    bool triggers;
+    float clip;
+    WorldRayQuery(Visit& v, uint32_t m, bool t, float c) : visit(v), mask(m), triggers(t), clip(c) {}
+    float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+        Collider* c = owner_of(f);
+        if (!passes(c, mask, triggers)) return -1;
+        return visit.hit(*c, *f, point, normal, fraction);
+    }
+};
+
+template <class Visit>
+struct TreeRayQuery {
+    const b2DynamicTree& tree;
+    Visit& visit;
+    uint32_t mask;
+    bool triggers;
+    float clip;  // carried from tree to tree
+    bool stopped = false;
+    float RayCastCallback(const b2RayCastInput& in, int32 proxy) {
+        auto* f = static_cast<b2Fixture*>(tree.GetUserData(proxy));
+        Collider* c = owner_of(f);
+        if (!passes(c, mask, triggers)) return -1;
+        float v = visit.cast(*c, *f, in);
+        if (v == 0) stopped = true;
+        if (v > 0) clip = v;
+        return v;
+    }
+};
+
+// True when the fixture is an upright box whose core overlaps the upright box `core` over some
+// area: then Box2D's overlap test, which allows for both shapes' skins, says so too, and the
+// navigation's scan of the tiles skips its costly general case.
+inline bool boxes_overlap(const b2AABB& core, const b2Fixture& f) {
+    if (f.GetType() != b2Shape::e_polygon) return false;
+    const auto& poly = *static_cast<const b2PolygonShape*>(f.GetShape());
+    const b2Transform& xf = f.GetBody()->GetTransform();
+    if (poly.m_count != 4 || xf.q.s != 0 || xf.q.c != 1) return false;
+    b2Vec2 lo = poly.m_vertices[0], hi = poly.m_vertices[0];
+    for (int i = 0; i < 4; ++i) {
+        const b2Vec2 n = poly.m_normals[i];
+        if (n.x != 0 && n.y != 0) return false;  // a turned edge
+        lo = b2Min(lo, poly.m_vertices[i]);
+        hi = b2Max(hi, poly.m_vertices[i]);
+    }
+    lo += xf.p;
+    hi += xf.p;
+    return core.lowerBound.x < hi.x && lo.x < core.upperBound.x && core.lowerBound.y < hi.y && lo.y < core.upperBound.y;
+}
+
+// A tile map collider's cells seen from its body: a grid of boxes, one world box per cell. The
+// queries walk it instead of Box2D's tree. Their ranges reach a little past the box or ray (Box2D's
+// polygons carry a skin of 0.01 units, and rounding differs), so that no cell Box2D could report
+// is left out; Box2D's exact tests on each cell then decide, as they would for Box2D's own query.
+constexpr float kPointBox = 0.001f;  // half the box a point query asks Box2D about
+constexpr float kSkinReach = 0.025f;  // world units: two skins of 0.01 and room for rounding
+constexpr float kCellSlack = 0.02f;  // cell units, against rounding
+
+inline int floor_int(float v) {
+    v = std::clamp(v, -1e8f, 1e8f);
+    int i = static_cast<int>(v);
+    return i - (static_cast<float>(i) > v);
+}
+
+// A cell index: values come clipped to a grid, well inside what an int holds.
+inline int floor_cell(float v) {
+    int i = static_cast<int>(v);
+    return i - (static_cast<float>(i) > v);
+}
+
+struct GridView {
+    Collider* collider = nullptr;
+    const std::vector<b2Fixture*>* all = nullptr;  // every cell, for a grid that cannot be walked
+    bool walkable = true;                           // cells of a size: walked by position
+    b2Fixture* const* cells = nullptr;              // row by row from the bottom
+    int x_min = 0, y_min = 0, x_max = 0, y_max = 0, width = 0;  // max exclusive
+    vec2 offset, per_unit;  // local position to cell units: (p - offset) * per_unit
+    b2Transform xf;
+    bool turned = false;
+
+    vec2 units(b2Vec2 world) const {
+        b2Vec2 local = turned ? b2MulT(xf, world) : world - xf.p;
+        return {(local.x - offset.x) * per_unit.x, (local.y - offset.y) * per_unit.y};
+    }
+    void columns(float lo, float hi, int& x0, int& x1) const {
+        x0 = std::max(x_min, floor_int(lo));
+        x1 = std::min(x_max - 1, floor_int(hi));
+    }
+    void rows(float lo, float hi, int& y0, int& y1) const {
+        y0 = std::max(y_min, floor_int(lo));
+        y1 = std::min(y_max - 1, floor_int(hi));
+    }
+    // Column x from row 0 on: column(x)[y * width] is cell (x, y).
+    b2Fixture* const* column(int x) const { return origin + x; }
+    b2Fixture* const* origin = nullptr;  // cells shifted so that origin[y * width + x] is cell (x, y)
+    // Maps laid over the same cells (a farm's layers) are walked together.
+    bool same_cells(const GridView& o) const {
+        return walkable && o.walkable && x_min == o.x_min && y_min == o.y_min && x_max == o.x_max &&
+               y_max == o.y_max && offset == o.offset && per_unit == o.per_unit && xf.p.x == o.xf.p.x &&
+               xf.p.y == o.xf.p.y && xf.q.s == o.xf.q.s && xf.q.c == o.xf.q.c;
+    }
+};
+
+// A tile map collider, the record of its object (which lives as long as the collider does) and
+// the view of its cells as of the last index refresh.
+struct TileEntry {
+    TileMapCollider* collider;
+    BodyRecord* record;
+    GridView view;
+    bool in_queries = false;  // the body is enabled and has cells
+};
+
+// What one query looks through: the tile maps on its mask ready to walk, and the layer trees.
+struct QueryPlan {
+    bool indexed = false;  // else Box2D's own tree
+    uint32_t mask = 0;
+    bool triggers = true;
+    uint32_t tree_layers = 0;
+    // Good for the next query on the same mask while the index and the maps that pass stay.
+    bool cached = false;
+    uint64_t stamp = 0;
+    uint32_t passing = 0;  // bit i: tile map i passes the mask
+    std::vector<const GridView*> grids;  // maps over the same cells one after the other
+    std::vector<size_t> group_ends;      // grids[previous end, end) share their cells
+};
+
+}  // namespace physics_detail
+
+struct Physics::QueryIndex {
+    using GridView = physics_detail::GridView;
+    using QueryPlan = physics_detail::QueryPlan;
+    using TileEntry = physics_detail::TileEntry;
+
+    explicit QueryIndex(Bodies& b) : bodies(b) {}
+    Bodies& bodies;
+    std::vector<TileEntry> tile_colliders;
+
+    // The query index: the shapes of circles and boxes of enabled bodies, one tree per layer, as
+    // Box2D's broad phase holds them after the last change (refreshed before the next query).
+    std::array<b2DynamicTree, LayerTable::count> layer_trees;
+    std::array<int, LayerTable::count> layer_sizes{};
+    uint32_t filled = 0;  // bit l: the tree of layer l holds shapes
+    std::vector<Collider*> indexed;
+    uint64_t index_stamp = 0;
+    bool index_dirty = true;
+    bool index_on = true;
+    bool index_broken = false;  // a collider with two shapes: the queries fall back on Box2D's tree
+
+    bool index_usable() {
+        if (!index_on || index_broken) return false;
+        if (index_dirty) refresh_index();
+        return !index_broken;
+    }
+    void drop_proxy(Collider& c);
+    void unindex(Collider& c);
+    void index_fixture(Collider& c, b2Fixture& f, int layer);
+    // Brings the trees in line with the fixtures of the enabled bodies, which is what Box2D's own
+    // tree holds; shapes gone since the last refresh leave.
+    void refresh_index();
+    // The view of a tile map collider's cells, false when its shapes are out of the queries.
+    static bool view_of(const TileEntry& e, GridView& g);
+
+    // The plans of the last masks asked for (a wolf's eyes alternate two of them).
+    std::array<QueryPlan, 4> plans;
+    size_t next_plan = 0;
+    const QueryPlan& plan(uint32_t mask, bool triggers);
+
+    // The cells of a group of maps over the same cells whose boxes may reach within `reach` of a
+    // world box: visit(collider, fixture) returns false to stop.
+    template <class Visit>
+    static bool each_cell_in_box(const GridView* const* maps, size_t count, const b2AABB& box, float reach,
+                                 Visit& visit) {
+        const GridView& g = *maps[0];
+        if (!g.walkable) {
+            for (b2Fixture* f : *g.all)
+                if (f && !visit(*g.collider, *f)) return false;
+            return true;
+        }
+        b2Vec2 r(reach, reach);
+        b2Vec2 lo = box.lowerBound - r, hi = box.upperBound + r;
+        vec2 u0 = g.units(lo), u1 = g.units(hi);
+        if (g.turned) {
+            for (b2Vec2 corner : {b2Vec2(lo.x, hi.y), b2Vec2(hi.x, lo.y), lo, hi}) {
+                vec2 u = g.units(corner);
+                u0 = {std::min(u0.x, u.x), std::min(u0.y, u.y)};
+                u1 = {std::max(u1.x, u.x), std::max(u1.y, u.y)};
+            }
+        }
+        int x0, x1, y0, y1;
+        g.columns(std::min(u0.x, u1.x) - physics_detail::kCellSlack, std::max(u0.x, u1.x) + physics_detail::kCellSlack, x0, x1);
+        g.rows(std::min(u0.y, u1.y) - physics_detail::kCellSlack, std::max(u0.y, u1.y) + physics_detail::kCellSlack, y0, y1);
+        for (size_t k = 0; k < count; ++k) {
+            const GridView& m = *maps[k];
+            for (int x = x0; x <= x1; ++x) {
+                b2Fixture* const* col = m.column(x);
+                for (int y = y0; y <= y1; ++y)
+                    if (b2Fixture* f = col[y * m.width]; f && !visit(*m.collider, *f)) return false;
+            }
+        }
+        return true;
+    }
+
+
+    // Every fixture on the plan's mask whose shape may hold the point: visit(collider, fixture).
+    template <class Visit>
+    void query_point(const QueryPlan& p, b2Vec2 point, Visit&& visit) {
+        b2AABB box;
+        box.lowerBound = point - b2Vec2(physics_detail::kPointBox, physics_detail::kPointBox);
+        box.upperBound = point + b2Vec2(physics_detail::kPointBox, physics_detail::kPointBox);
+        if (!p.indexed) {
+            physics_detail::WorldBoxQuery<Visit> q(visit, p.mask, p.triggers);
+            bodies.world.QueryAABB(&q, box);
+            return;
+        }
+        for (size_t from = 0; size_t end : p.group_ends) {
+            const GridView& g = *p.grids[from];
+            if (!g.walkable) {
+                if (!each_cell_in_box(&p.grids[from], end - from, box, 0, visit)) return;
+            } else {
+                vec2 u = g.units(point);
+                int x0, x1, y0, y1;
+                g.columns(u.x - physics_detail::kCellSlack, u.x + physics_detail::kCellSlack, x0, x1);
+                g.rows(u.y - physics_detail::kCellSlack, u.y + physics_detail::kCellSlack, y0, y1);
+                for (size_t k = from; k < end; ++k) {
+                    const GridView& m = *p.grids[k];
+                    for (int x = x0; x <= x1; ++x)
+                        for (int y = y0; y <= y1; ++y)
+                            if (b2Fixture* f = m.column(x)[y * m.width]; f && !visit(*m.collider, *f)) return;
+                }
+            }
+            from = end;
+        }
+        through_trees(p, box, visit);
+    }
+
+    // The box through the layers' trees of other shapes, after the tile maps were visited.
+    template <class Visit>
+    void through_trees(const QueryPlan& p, const b2AABB& box, Visit& visit) {
+        for (uint32_t left = p.tree_layers; left; left &= left - 1) {
+            const b2DynamicTree& tree = layer_trees[std::countr_zero(left)];
+            physics_detail::TreeBoxQuery<Visit> q{tree, visit, p.mask, p.triggers};
+            tree.Query(&q, box);
+            if (q.stopped) return;
+        }
+    }
+
+    // Every fixture on the plan's mask that Box2D's query of this box would report (and perhaps a
+    // few more, which the visitor's exact tests turn away; tile cells are tried when they come
+    // within `reach` of the box): visit(collider, fixture) returns false to stop.
+    template <class Visit>
+    void query_box(const QueryPlan& p, const b2AABB& box, float reach, Visit&& visit) {
+        if (!p.indexed) {
+            physics_detail::WorldBoxQuery<Visit> q(visit, p.mask, p.triggers);
+            bodies.world.QueryAABB(&q, box);
+            return;
+        }
+        for (size_t from = 0; size_t end : p.group_ends) {
+            if (!each_cell_in_box(&p.grids[from], end - from, box, reach, visit)) return;
+            from = end;
+        }
+        through_trees(p, box, visit);
+    }
+
+
+
+    // The ray through the layers' trees of other shapes, after the tile maps clipped it.
+    template <class Ray>
+    void through_trees(const QueryPlan& p, b2RayCastInput& in, Ray& ray) {
+        for (uint32_t left = p.tree_layers; left; left &= left - 1) {
+            const b2DynamicTree& tree = layer_trees[std::countr_zero(left)];
+            physics_detail::TreeRayQuery<Ray> q{tree, ray, p.mask, p.triggers, in.maxFraction};
+            tree.RayCast(&q, in);
+            if (q.stopped) return;
+            in.maxFraction = q.clip;
+        }
+    }
+
+    // The collider that holds the point, the first registered of several; nullptr for none.
+    Collider* inside(const QueryPlan& plan, vec2 point);
+    bool overlap_box(const QueryPlan& plan, vec2 center, vec2 half);
+};
+
+}  // namespace engine
