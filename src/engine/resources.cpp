@@ -29,8 +29,10 @@ std::vector<std::string> Resources::default_roots(const std::string& executable_
         fs::path installed = exe.parent_path().parent_path() / "share" / "barnguard" / "assets";
         if (fs::is_directory(installed, ec)) roots.push_back(installed.string());
     }
+#if BARN_DEV_ASSET_ROOTS
     roots.emplace_back(BARN_ASSET_DIR);
     roots.emplace_back(BARN_BUILD_ASSET_DIR);
+#endif
     return roots;
 }
 
