@@ -20,6 +20,7 @@ function(barn_web_library target)
     INTERFACE_INCLUDE_DIRECTORIES "${BARN_WEB_PREFIX}/include;${BARN_WEB_PREFIX}/include/SDL2")
 endfunction()
 barn_web_library(SQLite::SQLite3 sqlite3)
+barn_web_library(ZLIB::ZLIB z)
 barn_web_library(SDL2::SDL2 SDL2)
 # Order matters for static links: each library before the ones it uses.
 barn_web_library(PkgConfig::SDL2X SDL2_image SDL2_ttf SDL2_mixer harfbuzz freetype SDL2)
