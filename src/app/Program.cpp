@@ -5,6 +5,9 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include "app/DemoReport.hpp"
 #include "app/EventLog.hpp"
@@ -52,6 +55,10 @@ int run_headless(Options& o, const std::string& exe, std::optional<Recording> re
 }
 
 bool has_display() {
+#if defined(__EMSCRIPTEN__)
+    // In a page the canvas is the display; under node (the headless runner) there is none.
+    return EM_ASM_INT({ return typeof document !== 'undefined'; }) != 0;
+#endif
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
