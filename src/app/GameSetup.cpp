@@ -7,8 +7,10 @@
 
 #include "app/AssetCheck.hpp"
 #include "app/Options.hpp"
+#include "app/WebPage.hpp"
 #include "engine/asset_error.hpp"
 #include "engine/resources.hpp"
+#include "engine/settings_backend.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/world.hpp"
 #include "scenes/Scenes.hpp"
@@ -17,9 +19,14 @@ namespace app {
 namespace {
 
 void open_settings(engine::World& world, const Options& o) {
-    // The demo plays a fresh game and leaves the player's own saves alone.
-    std::string path = o.settings ? *o.settings : o.demo ? ":memory:" : engine::SettingsStore::default_path();
-    world.set_settings(engine::SettingsStore::open(path, &world.log()));
+    if (!o.settings && !o.demo && web_page()) {
+        // In a browser page the saves live in the browser's storage, unless a file is asked for.
+        world.set_settings(engine::SettingsStore::open(web_page_saves(), &world.log()));
+    } else {
+        // The demo plays a fresh game and leaves the player's own saves alone.
+        std::string path = o.settings ? *o.settings : o.demo ? ":memory:" : engine::SettingsStore::default_path();
+        world.set_settings(engine::SettingsStore::open(path, &world.log()));
+    }
     for (auto& s : o.overrides) {
         if (s.is_int) world.settings().set_int(s.key, s.int_value);
         else world.settings().set_text(s.key, s.value);

@@ -12,6 +12,7 @@
 #include "app/Options.hpp"
 #include "app/RunSession.hpp"
 #include "app/StateReport.hpp"
+#include "app/WebPage.hpp"
 #include "app/WindowMode.hpp"
 #include "app/autoplay/Autoplay.hpp"
 #include "engine/asset_error.hpp"
@@ -47,6 +48,7 @@ int run_headless(Options& o, const std::string& exe) {
 }
 
 bool has_display() {
+    if (web_page()) return true;
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/log.hpp"
+#include "engine/settings_backend.hpp"
 
 namespace engine {
 namespace {
@@ -86,6 +87,19 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Log*
     store->log_error("settings: cannot use " + path + " (" + reason +
                      "); settings are kept in memory for this run and will not be saved");
     store->fall_back_to_memory();
+    return store;
+}
+
+std::unique_ptr<SettingsStore> SettingsStore::open(std::unique_ptr<SettingsBackend> backend, Log* log) {
+    std::unique_ptr<SettingsStore> store(new SettingsStore(backend->name(), log));
+    for (auto& v : backend->load()) {
+        Value value;
+        value.is_int = v.is_int;
+        value.int_value = v.int_value;
+        value.text_value = std::move(v.text_value);
+        store->mirror_.insert_or_assign(std::move(v.key), std::move(value));
+    }
+    store->backend_ = std::move(backend);
     return store;
 }
 
@@ -355,6 +369,22 @@ void SettingsStore::write(std::string_view key, const Value* value) {
             mirror_.emplace(std::string(key), *value);
         }
     };
+    if (backend_) {
+        SettingsBackend::Change change;
+        change.value.key = std::string(key);
+        change.removed = !value;
+        if (value) {
+            change.value.is_int = value->is_int;
+            change.value.int_value = value->int_value;
+            change.value.text_value = value->text_value;
+        }
+        // The game plays on with the value either way; the player is told it may not be there next time.
+        if (std::string why; !backend_->keep({change}, why))
+            log_error("settings: could not " + std::string(value ? "save " : "remove ") + quoted(key) + " in " +
+                      path_ + " (" + why + ")");
+        apply();
+        return;
+    }
     if (!db_) {
         apply();
         return;

@@ -11,6 +11,7 @@ struct sqlite3_stmt;
 namespace engine {
 
 class Log;
+class SettingsBackend;
 
 // The player's settings (volumes, key bindings, best scores), kept in one SQLite file so that a crash or a
 // killed process never loses a value whose write had returned. Reads come from a mirror held in memory;
@@ -22,6 +23,8 @@ public:
     // be used is reported through `log` (which may be null), moved aside as "<path>.corrupt-<n>" and
     // replaced by an empty store; if even that fails, the store keeps its values in memory for this run.
     static std::unique_ptr<SettingsStore> open(const std::string& path, Log* log);
+    // A store whose values are kept by `backend` instead of a file (the browser's storage).
+    static std::unique_ptr<SettingsStore> open(std::unique_ptr<SettingsBackend> backend, Log* log);
     // $XDG_DATA_HOME/barnguard/settings.db, else ~/.local/share/barnguard/settings.db; creates the folder.
     static std::string default_path();
 
@@ -75,6 +78,7 @@ private:
     sqlite3_stmt* erase_ = nullptr;
     sqlite3_stmt* select_one_ = nullptr;
     std::map<std::string, Value, std::less<>> mirror_;
+    std::unique_ptr<SettingsBackend> backend_;
 };
 
 }  // namespace engine
