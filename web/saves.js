@@ -94,3 +94,11 @@ var barnguardSaves = (function () {
 Module.barnguardSaves = barnguardSaves;
 // The game's state, the same object the headless runner's --state file holds.
 Module.barnguardState = function () { return JSON.parse(UTF8ToString(Module['_barnguard_state']())); };
+// A developer console command, as typed in the game's console; its answer ('' when done).
+Module.barnguardConsole = function (command) {
+  var top = stackSave(), size = lengthBytesUTF8(command) + 1, text = stackAlloc(size);
+  stringToUTF8(command, text, size);
+  var answer = UTF8ToString(Module['_barnguard_console'](text));
+  stackRestore(top);
+  return answer;
+};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/StateReport.hpp"
+#include "engine/console.hpp"
 #include "engine/world.hpp"
 
 namespace {
@@ -29,6 +30,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* barnguard_state() {
     text = page_world ? app::state_report(*page_world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                       : "null";
     return text.c_str();
+}
+
+// A developer console command in the page ("cash 100"); the console's answer, empty when it was done.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* barnguard_console(const char* command) {
+    static std::string answer;
+    answer = page_world ? page_world->console().run(command) : "the game has not started";
+    return answer.c_str();
 }
 
 namespace app {
