@@ -30,7 +30,8 @@
     return fetch(name).then(function (response) {
       if (!response.ok) throw new Error(name + ': ' + response.status + ' ' + response.statusText);
       var length = Number(response.headers.get('Content-Length')) || 0;
-      var total = expected || (response.headers.get('Content-Encoding') ? 0 : length);
+      var plain = Number(response.headers.get('X-Uncompressed-Length')) || 0;
+      var total = expected || plain || (response.headers.get('Content-Encoding') ? 0 : length);
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function (b) { progress(b.byteLength, b.byteLength); return b; });
       }
@@ -50,6 +51,16 @@
         });
       }
       return next();
+    });
+  }
+
+  function load(src) {
+    return new Promise(function (resolve, reject) {
+      var script = document.createElement('script');
+      script.src = src;
+      script.onload = resolve;
+      script.onerror = function () { reject(new Error(src + ' could not be loaded')); };
+      document.body.appendChild(script);
     });
   }
 
@@ -139,10 +150,8 @@
     Module.wasmBinary = files[0];
     var packed = files[1];
     Module.getPreloadedPackage = function () { var b = packed; packed = null; return b; };
-    var script = document.createElement('script');
-    script.src = 'barnguard.js';
-    script.onerror = function () { status('barnguard.js could not be loaded', true); };
-    document.body.appendChild(script);
+    // The packed assets' loader takes the bytes above (getPreloadedPackage), then the game starts.
+    return load('barnguard-data.js').then(function () { return load('barnguard.js'); });
   }).catch(function (e) {
     status('The game could not be downloaded: ' + e.message, true);
   });
