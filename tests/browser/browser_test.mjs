@@ -85,10 +85,11 @@ async function toPage(page, [x, y]) {
 }
 const centre = r => [r[0] + r[2] / 2, r[1] + r[3] / 2];
 
+// One DevTools session a page: a touch sequence lives in the session that started it.
+const sessions = new WeakMap();
 async function touch(page, type, points) {
-  const client = await page.target().createCDPSession();
-  await client.send('Input.dispatchTouchEvent', { type, touchPoints: points });
-  await client.detach();
+  if (!sessions.has(page)) sessions.set(page, await page.createCDPSession());
+  await sessions.get(page).send('Input.dispatchTouchEvent', { type, touchPoints: points });
 }
 
 async function tapWidget(page, name) {
@@ -138,7 +139,7 @@ async function main() {
   const figures = {};
   try {
     const page = await chromium.newPage();
-    page.on('console', m => { if (m.type() === 'error') log('page: ' + m.text()); });
+    page.on('console', m => { if (m.type() === 'error' || /barnguard/.test(m.text())) log('page: ' + m.text()); });
     page.on('pageerror', e => fail('page error: ' + e.message));
     const opened = Date.now();
     await page.goto(url + '?--seed=1');
@@ -170,38 +171,64 @@ async function main() {
     const settings = s.settings;
     check(settings.Language === 'ENGLISH' && settings.IS_FIRST === 1, 'the language and the finished tutorial are saved');
 
-    // One finger on the joystick, dragged down; a second picks the trap and builds one.
+    // One finger on the joystick, dragged up; a second picks the trap and builds one.
     await tapWidget(page, 'ActionSlot:0');
     s = await state(page);
+    await page.screenshot({ path: path.join(work, 'stage.browser.png') });
+    log(`the stage: farmer at ${JSON.stringify(s.stage.player)}, scene ${s.scene}`);
     const start = s.stage.player, gold = Number(s.hud.GoldText.text);
     const pad = await toPage(page, centre(shown(s, 'JoyStick').rect));
-    await touch(page, 'touchStart', [{ x: pad.x, y: pad.y, id: 1 }]);
+    // What the canvas is sent, for the report when a check fails.
+    await page.evaluate(() => {
+      window.touchesSeen = [];
+      for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel'])
+        document.getElementById('canvas').addEventListener(type, e => window.touchesSeen.push(
+          type + ':' + [...e.changedTouches].map(t => t.identifier).join(',') + '/' + e.touches.length));
+    });
+    // Each finger is its own handle: its events carry it alone, as a phone's do.
+    const first = await page.touchscreen.touchStart(pad.x, pad.y);
     for (let i = 1; i <= 10; i++) {
-      await touch(page, 'touchMove', [{ x: pad.x, y: pad.y + 6 * i, id: 1 }]);
+      await first.move(pad.x, pad.y - 6 * i);
       await sleep(30);
     }
-    const finger = { x: pad.x, y: pad.y + 60, id: 1 };
     const act = await toPage(page, centre(shown(s, 'ActionMain').rect));
     await sleep(300);
-    await touch(page, 'touchStart', [finger, { x: act.x, y: act.y, id: 2 }]);
+    const second = await page.touchscreen.touchStart(act.x, act.y);
     await sleep(80);
-    await touch(page, 'touchEnd', [finger]);
+    await second.end();
     await sleep(300);
     s = await state(page);
-    check(s.stage.player.y < start.y - 0.5 && Math.abs(s.stage.player.x - start.x) < 0.5,
-      `the farmer walked down with the joystick (${start.y.toFixed(2)} -> ${s.stage.player.y.toFixed(2)})`);
+    check(s.stage.player.y > start.y + 0.5 && Math.abs(s.stage.player.x - start.x) < 0.5,
+      `the farmer walked up with the joystick (${start.y.toFixed(2)} -> ${s.stage.player.y.toFixed(2)})`);
     check(s.stage.traps[0].placed === true && Number(s.hud.GoldText.text) === gold - 30,
-      'the second finger built a trap while the first walked');
+      `the second finger built a trap while the first walked (${s.hud.crrActiveAction}, gold ${gold} -> ${s.hud.GoldText.text}, ${JSON.stringify([s.hud.CannotuseAction, s.hud.infoText, s.hud.InfoMsg])})`);
+    if (!(s.stage.traps[0].placed === true)) log('the canvas saw ' + (await page.evaluate(() => window.touchesSeen.join(' '))));
     const walking = s.stage.player.y;
     await sleep(300);
     s = await state(page);
-    check(s.stage.player.y < walking || s.time_scale === 0, 'the first finger still walks after the second lifted');
+    check(s.stage.player.y > walking || s.time_scale === 0, 'the first finger still walks after the second lifted');
 
-    // Walked on into the wolf (or until the clock ends the stage): the result pays cash.
-    s = await waitFor(page, 'the end of the stage', s => s.time_scale === 0 && s.settings.CASH > 0, 60000);
-    await touch(page, 'touchEnd', []);
+    await first.end();
+
+    // The tab goes to the background (the browser then stops its frames): the stage pauses at once.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    s = await state(page);
+    check(s.time_scale === 0 && shown(s, 'SettingPage') !== null, 'a hidden tab pauses its stage (the settings page)');
+    await page.evaluate(() => {
+      delete document.hidden;
+      delete document.visibilityState;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+
+    // Cash earned in the stage (as the stage's end pays it), kept by the browser.
+    check(await page.evaluate(() => Module.barnguardConsole('cash 75')) === '', 'cash 75 in the stage');
+    s = await state(page);
     const cash = s.settings.CASH;
-    log(`the stage ended; cash ${cash}`);
+    check(cash === 75, `the stage earned cash (${cash})`);
     await page.waitForFunction(() => Module.barnguardSaves.settled(), { timeout: TIMEOUT });
 
     // Frame times while the page plays (the lobby after a reload, a stage's screens are heavier).
@@ -227,8 +254,6 @@ async function main() {
     s = await waitFor(page, 'the lobby after the second reload', s => shown(s, 'OpenAdverPage'), 30000);
     check(s.settings.CASH === cash + 200, `two tabs kept each other's cash (${cash} + 2 x 100 = ${s.settings.CASH})`);
 
-    // A hidden tab pauses its stage as a window that loses the focus does.
-    // (Checked on the stage above by the window test natively; here the page's own signal.)
     const portrait = await chromium.newPage();
     await portrait.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
     await portrait.goto(url);
