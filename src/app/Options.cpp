@@ -28,6 +28,7 @@ std::string usage_text() {
     return "usage: barnguard [--headless] [--seed N] [--settings PATH|:memory:] [--set KEY=VALUE]...\n"
            "                 [--script FILE] [--seconds T] [--events FILE] [--state FILE]\n"
            "                 [--screenshot FILE --at T] [--autoplay] [--demo] [--fullscreen] [--verbose]\n"
+           "       barnguard --version | --help\n"
            "  --headless      run without a window or sound, 60 frames per second of simulated time\n"
            "  --demo          headless autoplay of one stage with a printed summary\n"
            "  --seed N        seed of the game's random numbers\n"
@@ -38,7 +39,8 @@ std::string usage_text() {
            "  --events FILE   writes what happens as JSON lines\n"
            "  --state FILE    writes the final state as one JSON object\n"
            "  --screenshot F  saves a PNG picture of the canvas at the time given by --at\n"
-           "  --verbose       prints the developer log to stderr\n";
+           "  --verbose       prints the developer log to stderr\n"
+           "  --version       prints the game's version\n";
 }
 
 namespace {
@@ -92,6 +94,7 @@ Options parse_options(const std::vector<std::string>& args) {
         else if (a == "--verbose") o.verbose = true;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "--seed") {
             const std::string& v = in.value(a);
             auto n = parse_whole(v);

@@ -28,6 +28,7 @@ struct Options {
     bool autoplay = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
     bool fullscreen = false;
     std::optional<unsigned long long> seed;
     std::optional<std::string> settings;  // a file path or ":memory:"

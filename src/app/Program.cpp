@@ -12,6 +12,7 @@
 #include "app/Options.hpp"
 #include "app/RunSession.hpp"
 #include "app/StateReport.hpp"
+#include "app/Version.hpp"
 #include "app/WebPage.hpp"
 #include "app/WindowMode.hpp"
 #include "app/autoplay/Autoplay.hpp"
@@ -63,6 +64,10 @@ int run_program(int argc, char** argv) {
         o = parse_options(args);
         if (o.help) {
             std::fputs(usage_text().c_str(), stdout);
+            return 0;
+        }
+        if (o.version) {
+            std::printf("barnguard %s\n", game_version);
             return 0;
         }
         std::string exe = executable_path(argc > 0 ? argv[0] : nullptr);

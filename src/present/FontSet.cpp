@@ -2,14 +2,18 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#if !defined(__EMSCRIPTEN__)
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
+#include <filesystem>
 
 namespace present {
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 struct Match {
     std::string file;
     bool hangul = false;
@@ -39,6 +43,17 @@ Match match_font(const char* family, bool bold) {
     FcPatternDestroy(pat);
     return out;
 }
+#endif
+
+// Fonts that travel with the assets (the browser build's, cut to the game's letters) come first.
+std::string asset_font(const std::vector<std::string>& roots, const char* name) {
+    std::error_code ec;
+    for (const auto& r : roots) {
+        auto p = std::filesystem::path(r) / "fonts" / name;
+        if (std::filesystem::is_regular_file(p, ec)) return p.string();
+    }
+    return "";
+}
 
 int wrapped_align(engine::TextAlign a) {
     switch (a) {
@@ -55,12 +70,19 @@ std::string key_of(const std::string& utf8, const TextStyle& s) {
 
 }  // namespace
 
-FontSet::FontSet(SDL_Renderer* renderer) : renderer_(renderer) {
+FontSet::FontSet(SDL_Renderer* renderer, const std::vector<std::string>& asset_roots) : renderer_(renderer) {
     if (TTF_Init() != 0) {
         error_ = std::string("cannot start the font renderer: ") + TTF_GetError();
         return;
     }
     ttf_started_ = true;
+    regular_ = asset_font(asset_roots, "NanumGothic.ttf");
+    if (!regular_.empty()) {
+        bold_ = asset_font(asset_roots, "NanumGothicBold.ttf");
+        if (bold_.empty()) bold_ = regular_;
+        synthetic_bold_ = bold_ == regular_;
+        return;
+    }
     find_fonts();
 }
 
@@ -71,6 +93,9 @@ FontSet::~FontSet() {
 }
 
 void FontSet::find_fonts() {
+#if defined(__EMSCRIPTEN__)
+    error_ = "no fonts/NanumGothic.ttf among the assets: texts cannot be drawn";
+#else
     if (!FcInit()) {
         error_ = "fontconfig cannot start: no fonts can be found";
         return;
@@ -85,6 +110,7 @@ void FontSet::find_fonts() {
         error_ = "no font found through fontconfig: texts cannot be drawn (install fonts-nanum)";
     else if (!regular.hangul)
         error_ = "no font with Korean letters found (using " + regular_ + "): install fonts-nanum";
+#endif
 }
 
 bool FontSet::covers(char32_t c) {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/log.hpp"
 #include "present/FontSet.hpp"
@@ -146,7 +149,7 @@ TEST(SpriteCache, EveryGameSpriteCanBeDrawn) {
 
 TEST(FontSet, FindsAHangulFontAndRendersBothScripts) {
     Canvas canvas;
-    present::FontSet fonts(canvas.get());
+    present::FontSet fonts(canvas.get(), {});
     ASSERT_EQ(fonts.error(), "");
     EXPECT_TRUE(fonts.covers(U'늑'));
     EXPECT_TRUE(fonts.covers(U'W'));
@@ -163,9 +166,30 @@ TEST(FontSet, FindsAHangulFontAndRendersBothScripts) {
     EXPECT_GT(wrapped->height, korean->height);
 }
 
+// The browser build has no fontconfig: its fonts come in the assets' fonts/ folder, and win there.
+TEST(FontSet, TakesTheFontsTheAssetsCarry) {
+    Canvas canvas;
+    present::FontSet system(canvas.get(), {});
+    ASSERT_EQ(system.error(), "");
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("barnguard-fonts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "fonts");
+    std::filesystem::copy_file(system.regular_file(), root / "fonts" / "NanumGothic.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        present::FontSet carried(canvas.get(), {"/nonexistent", root.string()});
+        EXPECT_EQ(carried.error(), "");
+        EXPECT_EQ(carried.regular_file(), (root / "fonts" / "NanumGothic.ttf").string());
+        EXPECT_EQ(carried.bold_file(), carried.regular_file()) << "without a bold file the regular one is made bold";
+        EXPECT_TRUE(carried.covers(U'늑'));
+        EXPECT_NE(carried.text("늑대", present::TextStyle{20, true}), nullptr);
+    }
+    std::filesystem::remove_all(root);
+}
+
 TEST(FontSet, TextCacheStaysBounded) {
     Canvas canvas;
-    present::FontSet fonts(canvas.get());
+    present::FontSet fonts(canvas.get(), {});
     present::TextStyle style{12};
     for (size_t i = 0; i < present::FontSet::max_texts + 40; ++i) fonts.text("gold " + std::to_string(i), style);
     EXPECT_EQ(fonts.cached_texts(), present::FontSet::max_texts);
