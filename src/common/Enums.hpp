@@ -54,13 +54,21 @@ enum class MainMusic {
     action_house = 8,
     loadingMusic = 9,
     houseTax = 10,
+    door_enter = 11,
+    key_bought = 12,
+    stage_start = 13,
 };
 
 // Cries of the houses by level ("Audio/House/<name>.wav").
 enum class HouseMusic { lv1 = 1, lv2 = 2, lv3 = 3, lv4 = 4 };
 
 // Sounds of the wolf source ("Audio/Wolf/<name>.wav"); NONE stops the source and has no clip.
-enum class WolfMusic { wolf_nearPlayer = 0, wolf_attack = 1, wolf_trackPlayer = 2, wolf_trap = 3, wolf_crying = 4, NONE = 5 };
+enum class WolfMusic { wolf_nearPlayer = 0, wolf_attack = 1, wolf_trackPlayer = 2, wolf_trap = 3, wolf_crying = 4, NONE = 5,
+                       wolf_death = 6 };
+
+// Sounds of the interface source ("Audio/Interface/<name>.wav"): taps and the roulette, which play
+// over whatever the stage sounds.
+enum class InterfaceMusic { ui_tap = 0, roulette_tick = 1, roulette_prize = 2 };
 
 template <class E>
 struct EnumNames;
@@ -117,7 +125,8 @@ struct EnumNames<MainMusic> {
         BARN_ENUM_NAME(MainMusic, ad_addtime),    BARN_ENUM_NAME(MainMusic, action_cutTree),
         BARN_ENUM_NAME(MainMusic, action_trap),   BARN_ENUM_NAME(MainMusic, action_tower),
         BARN_ENUM_NAME(MainMusic, action_house),  BARN_ENUM_NAME(MainMusic, loadingMusic),
-        BARN_ENUM_NAME(MainMusic, houseTax)};
+        BARN_ENUM_NAME(MainMusic, houseTax),      BARN_ENUM_NAME(MainMusic, door_enter),
+        BARN_ENUM_NAME(MainMusic, key_bought),    BARN_ENUM_NAME(MainMusic, stage_start)};
 };
 template <>
 struct EnumNames<HouseMusic> {
@@ -129,7 +138,14 @@ struct EnumNames<WolfMusic> {
     static constexpr std::array values{
         BARN_ENUM_NAME(WolfMusic, wolf_nearPlayer),  BARN_ENUM_NAME(WolfMusic, wolf_attack),
         BARN_ENUM_NAME(WolfMusic, wolf_trackPlayer), BARN_ENUM_NAME(WolfMusic, wolf_trap),
-        BARN_ENUM_NAME(WolfMusic, wolf_crying),      BARN_ENUM_NAME(WolfMusic, NONE)};
+        BARN_ENUM_NAME(WolfMusic, wolf_crying),      BARN_ENUM_NAME(WolfMusic, NONE),
+        BARN_ENUM_NAME(WolfMusic, wolf_death)};
+};
+template <>
+struct EnumNames<InterfaceMusic> {
+    static constexpr std::array values{BARN_ENUM_NAME(InterfaceMusic, ui_tap),
+                                       BARN_ENUM_NAME(InterfaceMusic, roulette_tick),
+                                       BARN_ENUM_NAME(InterfaceMusic, roulette_prize)};
 };
 
 #undef BARN_ENUM_NAME

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/events.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/world.hpp"
 
@@ -102,8 +103,11 @@ int AudioSource::ensure_voice() {
 
 void AudioSource::play() {
     if (!clip) return;
-    world().audio().play(ensure_voice(), *clip, loop, volume_, muted_);
-    world().events().emit("sound", {{"source", role.empty() ? object().name() : role}, {"clip", clip->name}});
+    AudioBackend& audio = world().audio();
+    nlohmann::json fields = {{"source", role.empty() ? object().name() : role}, {"clip", clip->name}};
+    if (auto at = audio.heard_at()) fields["heard_at"] = *at;
+    audio.play(ensure_voice(), *clip, loop, volume_ * gain, muted_);
+    world().events().emit("sound", fields);
 }
 
 void AudioSource::stop() {
@@ -114,12 +118,12 @@ bool AudioSource::is_playing() const { return voice_ >= 0 && world().audio().is_
 
 void AudioSource::set_muted(bool m) {
     muted_ = m;
-    if (voice_ >= 0) world().audio().set_volume(voice_, volume_, muted_);
+    if (voice_ >= 0) world().audio().set_volume(voice_, volume_ * gain, muted_);
 }
 
 void AudioSource::set_volume(float v) {
     volume_ = std::clamp(v, 0.0f, 1.0f);
-    if (voice_ >= 0) world().audio().set_volume(voice_, volume_, muted_);
+    if (voice_ >= 0) world().audio().set_volume(voice_, volume_ * gain, muted_);
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,16 @@ public:
     virtual ~AudioBackend() = default;
     // Reads a clip's header; false when the file is not a sound it can play.
     virtual bool probe(AudioClip& clip) = 0;
-    virtual void play(int voice, const AudioClip& clip, bool loop, float volume, bool muted) = 0;
+    // `level` is the source's volume times its mix gain: 1 plays the clip as it is, more is louder.
+    virtual void play(int voice, const AudioClip& clip, bool loop, float level, bool muted) = 0;
     virtual void stop(int voice) = 0;
-    virtual void set_volume(int voice, float volume, bool muted) = 0;
+    virtual void set_volume(int voice, float level, bool muted) = 0;
     virtual bool is_playing(int voice) const = 0;
     // Called every frame with the real time.
     virtual void update(double real_time) { (void)real_time; }
+    // Seconds of sound the device has been given so far: where a sound started now begins in the
+    // output. Nothing without a device.
+    virtual std::optional<double> heard_at() const { return std::nullopt; }
     int new_voice() { return next_voice_++; }
 
 private:
@@ -60,6 +65,9 @@ public:
     bool loop = false;
     bool play_on_create = false;
     std::string role;  // names the source in the events of a run ("main", "house", ...)
+    // How loud the source sits in the mix, on top of the volume the game sets: the mixing desk's
+    // fader, part of the scene's sound design (1 = as the clip is, 2 = 6 dB louder).
+    float gain = 1;
 
     void on_create() override;
     ~AudioSource() override;

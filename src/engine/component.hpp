@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/routine.hpp"
@@ -26,11 +27,12 @@ public:
     virtual void on_create() {}
     // Once in the component's life, on the first frame it is shown.
     virtual void on_first_frame() {}
-    // The per-frame hooks that a component leaves as they are tell the world so, which then stops
-    // calling them (most components have none). An override must not call these base versions.
-    virtual void on_frame() { lacks_hooks_ |= frame_hook; }
-    virtual void on_late_frame() { lacks_hooks_ |= late_frame_hook; }
-    virtual void on_physics_step() { lacks_hooks_ |= physics_step_hook; }
+    // The per-frame hooks. The world calls only those that a component's class (or a class between
+    // it and this one) declares, learnt from its type when it is added, so that the many components
+    // without them cost nothing per frame. An override may call these empty versions.
+    virtual void on_frame() {}
+    virtual void on_late_frame() {}
+    virtual void on_physics_step() {}
     virtual void on_contact_begin(const Collision&) {}
     virtual void on_contact_stay(const Collision&) {}
     virtual void on_contact_end(const Collision&) {}
@@ -48,15 +50,26 @@ public:
     bool object_is_attached() const { return object_ != nullptr; }
     bool started() const { return started_; }
 
+    // Bits of the per-frame hooks, in the world's hook order.
+    enum : uint8_t { physics_step_hook = 1, frame_hook = 2, late_frame_hook = 4, all_hooks = 7 };
+    // The per-frame hooks class T declares itself or inherits from a class other than this one:
+    // the type of &T::on_frame names the class that declares the hook found for T.
+    template <class T>
+    static constexpr uint8_t declared_hooks() {
+        static_assert(std::is_base_of_v<Component, T>);
+        return (std::is_same_v<decltype(&T::on_physics_step), void (Component::*)()> ? 0 : physics_step_hook) |
+               (std::is_same_v<decltype(&T::on_frame), void (Component::*)()> ? 0 : frame_hook) |
+               (std::is_same_v<decltype(&T::on_late_frame), void (Component::*)()> ? 0 : late_frame_hook);
+    }
+    uint8_t hooks() const { return hooks_; }
+
 protected:
     Component() = default;
 
 private:
     friend class SceneObject;
     friend class World;
-    enum : uint8_t { physics_step_hook = 1, frame_hook = 2, late_frame_hook = 4 };
-    uint8_t lacks_hooks_ = 0;             // the hooks found to be the base's
-    uint8_t* type_lacks_hooks_ = nullptr;  // the same, learnt for every component of this type
+    uint8_t hooks_ = all_hooks;  // the per-frame hooks the world calls: set from the type when added
     SceneObject* object_ = nullptr;
     std::vector<RoutineHandle> routines_;
     size_t prune_at_ = 8;  // forget ended routines once the list grows this long

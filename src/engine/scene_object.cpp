@@ -32,8 +32,9 @@ void SceneObject::remember(const std::type_info* type, void* component) const {
     next_found_ = static_cast<uint8_t>((next_found_ + 1) % found_.size());
 }
 
-void SceneObject::attach(std::unique_ptr<Component> c) {
+void SceneObject::attach(std::unique_ptr<Component> c, uint8_t hooks) {
     c->object_ = this;
+    c->hooks_ = hooks;
     Component* raw = c.get();
     components_.push_back(std::move(c));
     world_->register_component(raw);

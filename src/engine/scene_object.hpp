@@ -73,7 +73,7 @@ public:
     T& add_component(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
-        attach(std::move(c));
+        attach(std::move(c), Component::declared_hooks<T>());
         return ref;
     }
     template <class T>
@@ -113,7 +113,7 @@ public:
 
 private:
     friend class World;
-    void attach(std::unique_ptr<Component> c);
+    void attach(std::unique_ptr<Component> c, uint8_t hooks);
     void remember(const std::type_info* type, void* component) const;
     void refresh_active(bool parent_active);
     void stop_routines_below();

@@ -140,10 +140,8 @@ std::vector<SceneObject*> World::find_all(std::string_view name) const {
 void World::register_component(Component* c) {
     c->registry_index_ = static_cast<uint32_t>(registry_.size());
     registry_.push_back(c);
-    uint8_t& lacks = type_lacks_hooks_[std::type_index(typeid(*c))];
-    c->type_lacks_hooks_ = &lacks;
     for (int h = 0; h < hook_count; ++h)
-        if (!(lacks & (1u << h))) hooks_[h].all.push_back(c->registry_index_);
+        if (c->hooks() & (1u << h)) hooks_[h].all.push_back(c->registry_index_);
     ++live_components_;
     if (build_depth_ == 0 && c->object().active()) {
         c->created_ = true;
@@ -214,7 +212,6 @@ constexpr uint32_t kLeft = UINT32_MAX;  // an entry of a hook list whose compone
 
 template <class F>
 void World::each_started(int hook, F&& f) {
-    const uint8_t bit = static_cast<uint8_t>(1u << hook);
     HookList& list = hooks_[hook];
     std::vector<uint32_t>& all = list.all;
     // Until an object is shown or hidden or a component starts, the same components are due:
@@ -223,7 +220,6 @@ void World::each_started(int hook, F&& f) {
         list.live.clear();
         for (uint32_t& index : all) {
             Component* c = index == kLeft ? nullptr : registry_[index];
-            if (c && (*c->type_lacks_hooks_ & bit)) index = kLeft;
             if (index != kLeft && c && c->started_ && c->object_->active_) list.live.push_back(index);
         }
         std::erase(all, kLeft);
@@ -235,10 +231,8 @@ void World::each_started(int hook, F&& f) {
     for (size_t i = 0; i < n; ++i) {
         const uint32_t index = list.live[i];
         Component* c = registry_[index];
-        if (!c || (*c->type_lacks_hooks_ & bit) || !c->started_ || !c->object_->active_) continue;
+        if (!c || !c->started_ || !c->object_->active_) continue;
         f(c);
-        // The hook may have removed its own component: only a live one is looked at again.
-        if (registry_[index] == c && (c->lacks_hooks_ & bit)) *c->type_lacks_hooks_ |= bit;
         if (list.live_shown == shown_or_hidden_) continue;
         // The hook showed or hid something: the rest of the pass asks every candidate, in order.
         list.live_shown = ~uint64_t{0};
@@ -246,9 +240,8 @@ void World::each_started(int hook, F&& f) {
             const uint32_t later = all[k];
             if (later == kLeft || later <= index) continue;
             Component* d = registry_[later];
-            if (!d || (*d->type_lacks_hooks_ & bit) || !d->started_ || !d->object_->active_) continue;
+            if (!d || !d->started_ || !d->object_->active_) continue;
             f(d);
-            if (registry_[later] == d && (d->lacks_hooks_ & bit)) *d->type_lacks_hooks_ |= bit;
         }
         return;
     }
@@ -259,7 +252,7 @@ void World::rebuild_hook_lists() {
         HookList& list = hooks_[h];
         list.all.clear();
         for (uint32_t i = 0; i < registry_.size(); ++i)
-            if (!(*registry_[i]->type_lacks_hooks_ & (1u << h))) list.all.push_back(i);
+            if (registry_[i] && (registry_[i]->hooks() & (1u << h))) list.all.push_back(i);
         list.live_shown = ~uint64_t{0};  // the indices changed
     }
 }

@@ -164,7 +164,6 @@ private:
     uint64_t starts_ = 0;  // components started so far
     // Hooks that components of a type leave as the base's: all components of a type share them,
     // so those of hidden objects need not wait to be called to leave the lists.
-    std::unordered_map<std::type_index, uint8_t> type_lacks_hooks_;
     std::vector<Component*> pending_start_;
     size_t pending_waiting_ = 0;   // the first ones, hidden when last looked at
     size_t pending_holes_ = 0;     // entries emptied since the last sweep

@@ -14,19 +14,19 @@ namespace {
 
 constexpr int frequency = 44100;
 constexpr int channel_step = 16;  // channels are added in blocks as voices appear
-
-int mixer_volume(float volume, bool muted) {
-    return muted ? 0 : static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-}
+// Each channel is mixed this far down (-18 dB) and brought back up after the mix: room for eight
+// clips at full scale at once before SDL_mixer's 16-bit sum would saturate.
+constexpr float headroom = 0.125f;
+constexpr float ceiling = 0.891f;  // -1 dBFS: the limiter's output never goes higher
 
 }  // namespace
 
-MixerAudio::MixerAudio(engine::Log& log) : log_(log) {
+MixerAudio::MixerAudio(engine::Log& log) : log_(log), limiter_(frequency, ceiling) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_.info(std::string("audio: no sound device (") + SDL_GetError() + "); the game runs silent");
         return;
     }
-    if (Mix_OpenAudio(frequency, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (Mix_OpenAudioDevice(frequency, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
         log_.info(std::string("audio: cannot open the sound device (") + Mix_GetError() + "); the game runs silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
@@ -34,13 +34,16 @@ MixerAudio::MixerAudio(engine::Log& log) : log_(log) {
     int freq = 0, chans = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&freq, &format, &chans);
+    rate_ = freq;
     bytes_per_second_ = freq * chans * (SDL_AUDIO_BITSIZE(format) / 8);
     channels_ = Mix_AllocateChannels(channel_step);
+    Mix_SetPostMix(&MixerAudio::after_mix, this);
     open_ = true;
 }
 
 MixerAudio::~MixerAudio() {
     if (!open_) return;
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     for (auto& [path, c] : chunks_) Mix_FreeChunk(c);
     Mix_CloseAudio();
@@ -55,6 +58,31 @@ Mix_Chunk* MixerAudio::chunk(const std::string& path) {
     return c;
 }
 
+std::atomic<float>& MixerAudio::gain_of(int voice) {
+    while (static_cast<int>(gains_.size()) <= voice) gains_.emplace_back(0.0f);  // a deque keeps old ones in place
+    return gains_[static_cast<std::size_t>(voice)];
+}
+
+// On the mixing thread, for one channel's samples before they join the mix.
+void MixerAudio::apply_gain(int, void* stream, int bytes, void* gain) {
+    const float g = static_cast<std::atomic<float>*>(gain)->load(std::memory_order_relaxed);
+    auto* s = static_cast<Sint16*>(stream);
+    for (int i = 0, n = bytes / 2; i < n; ++i)
+        s[i] = static_cast<Sint16>(std::clamp(std::lround(s[i] * g), -32768L, 32767L));
+}
+
+// On the mixing thread, for the whole mix: back up by the headroom, through the limiter.
+void MixerAudio::after_mix(void* self, std::uint8_t* stream, int bytes) {
+    auto* me = static_cast<MixerAudio*>(self);
+    auto* s = reinterpret_cast<Sint16*>(stream);
+    const int n = bytes / 2;
+    me->mixed_.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) me->mixed_[i] = static_cast<float>(s[i]) / (32768.0f * headroom);
+    me->limiter_.process(me->mixed_.data(), static_cast<std::size_t>(n / 2));
+    for (int i = 0; i < n; ++i) s[i] = static_cast<Sint16>(std::lround(me->mixed_[i] * 32767.0f));
+    me->frames_out_.fetch_add(static_cast<std::uint64_t>(n / 2), std::memory_order_relaxed);
+}
+
 bool MixerAudio::probe(engine::AudioClip& clip) {
     if (!open_) return silent_.probe(clip);
     Mix_Chunk* c = chunk(clip.path);
@@ -63,8 +91,8 @@ bool MixerAudio::probe(engine::AudioClip& clip) {
     return clip.length > 0;
 }
 
-void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float volume, bool muted) {
-    if (!open_) return silent_.play(voice, clip, loop, volume, muted);
+void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float level, bool muted) {
+    if (!open_) return silent_.play(voice, clip, loop, level, muted);
     if (voice < 0) return;
     if (voice >= channels_) channels_ = Mix_AllocateChannels((voice / channel_step + 1) * channel_step);
     Mix_Chunk* c = chunk(clip.path);
@@ -72,8 +100,14 @@ void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float
         log_.error("audio: " + clip.path + ": cannot be played (" + Mix_GetError() + ")");
         return;
     }
-    Mix_Volume(voice, mixer_volume(volume, muted));
-    Mix_PlayChannel(voice, c, loop ? -1 : 0);
+    std::atomic<float>& gain = gain_of(voice);
+    gain.store(muted ? 0.0f : std::max(level, 0.0f) * headroom);
+    Mix_Volume(voice, MIX_MAX_VOLUME);
+    // A channel loses its effects whenever it stops, so the gain is attached at every start: to the
+    // stopped channel, before it plays, so that not one block plays without it.
+    Mix_HaltChannel(voice);
+    Mix_RegisterEffect(voice, &MixerAudio::apply_gain, nullptr, &gain);
+    if (Mix_PlayChannel(voice, c, loop ? -1 : 0) < 0) Mix_UnregisterAllEffects(voice);
 }
 
 void MixerAudio::stop(int voice) {
@@ -81,9 +115,9 @@ void MixerAudio::stop(int voice) {
     if (has_channel(voice)) Mix_HaltChannel(voice);
 }
 
-void MixerAudio::set_volume(int voice, float volume, bool muted) {
-    if (!open_) return silent_.set_volume(voice, volume, muted);
-    if (has_channel(voice)) Mix_Volume(voice, mixer_volume(volume, muted));
+void MixerAudio::set_volume(int voice, float level, bool muted) {
+    if (!open_) return silent_.set_volume(voice, level, muted);
+    if (has_channel(voice)) gain_of(voice).store(muted ? 0.0f : std::max(level, 0.0f) * headroom);
 }
 
 bool MixerAudio::is_playing(int voice) const {
@@ -92,5 +126,10 @@ bool MixerAudio::is_playing(int voice) const {
 }
 
 void MixerAudio::update(double real_time) { silent_.update(real_time); }
+
+std::optional<double> MixerAudio::heard_at() const {
+    if (!open_ || rate_ <= 0) return std::nullopt;
+    return static_cast<double>(frames_out_.load(std::memory_order_relaxed)) / rate_;
+}
 
 }  // namespace present

@@ -1,8 +1,12 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 
 #include "engine/audio.hpp"
+#include "present/Limiter.hpp"
 
 struct Mix_Chunk;
 
@@ -13,8 +17,11 @@ class Log;
 namespace present {
 
 // Sound through SDL_mixer: 44.1 kHz stereo, one mixer channel per voice, clips loaded once by path.
-// Without a sound device it logs one line and keeps time like the silent backend, so that the
-// game's "is playing" answers stay the same.
+// Each channel plays at its level (volume times mix gain, above 1 too) and 18 dB down, so that
+// SDL_mixer's 16-bit sum of everything that plays at once keeps clear of full scale; after the mix
+// the 18 dB come back through a limiter that holds the output under -1 dBFS. Nothing clips,
+// whatever plays together. Without a sound device it logs one line and keeps time like the silent
+// backend, so that the game's "is playing" answers stay the same.
 class MixerAudio : public engine::AudioBackend {
 public:
     explicit MixerAudio(engine::Log& log);
@@ -26,20 +33,32 @@ public:
     bool device_open() const { return open_; }
 
     bool probe(engine::AudioClip& clip) override;
-    void play(int voice, const engine::AudioClip& clip, bool loop, float volume, bool muted) override;
+    void play(int voice, const engine::AudioClip& clip, bool loop, float level, bool muted) override;
     void stop(int voice) override;
-    void set_volume(int voice, float volume, bool muted) override;
+    void set_volume(int voice, float level, bool muted) override;
     bool is_playing(int voice) const override;
     void update(double real_time) override;
+    std::optional<double> heard_at() const override;
+
+    // The limiter's lowest gain so far (1: it never had to act).
+    float deepest_limit() const { return limiter_.deepest_gain(); }
 
 private:
     Mix_Chunk* chunk(const std::string& path);
     bool has_channel(int voice) const { return voice >= 0 && voice < channels_; }
+    std::atomic<float>& gain_of(int voice);
+    static void apply_gain(int channel, void* stream, int bytes, void* gain);
+    static void after_mix(void* self, std::uint8_t* stream, int bytes);
 
     engine::Log& log_;
     bool open_ = false;
     int channels_ = 0;
     int bytes_per_second_ = 0;
+    int rate_ = 0;
+    std::deque<std::atomic<float>> gains_;  // per channel, read by the mixing thread
+    Limiter limiter_;
+    std::vector<float> mixed_;               // the mixing thread's buffer for the limiter
+    std::atomic<std::uint64_t> frames_out_{0};
     engine::SilentAudio silent_;
     std::map<std::string, Mix_Chunk*> chunks_;
 };

@@ -59,17 +59,31 @@ void LoopingSource(engine::AudioSource& source, std::shared_ptr<const engine::Au
     source.set_muted(muted);
 }
 
-// Children 0 to 4 of the sound manager are its main, house, wolf, step and loading sources.
+// The mix: the clips are levelled by loudness at build time (effects about -12 dBFS, the music
+// loops -17.5 dBFS), and these gains set the sources against each other. The music's gain brings
+// the game's background scales (0.1 in the lobby, 0.07 in a stage) to about -18.5 and -21.5 dBFS,
+// under the effects by 8 dB and more; the loading music sits with them.
+constexpr float kMusicGain = 8.9f;     // +19 dB
+constexpr float kLoadingGain = 0.75f;  // -2.5 dB
+constexpr float kLobbyMusicScale = 0.1f;  // the lobby's background scale, from the first start
+
+// Children 0 to 5 of the sound manager are its main, house, wolf, step, loading and interface
+// sources.
 EffectMusicMgr& BuildSound(World& w, SceneObject& mainUI) {
-    LoopingSource(Source(mainUI, "background"), SceneClip(w, "Audio/Music/bgm"), false);
+    engine::AudioSource& music = Source(mainUI, "background");
+    music.gain = kMusicGain;
+    music.set_volume(kLobbyMusicScale);
+    LoopingSource(music, SceneClip(w, "Audio/Music/bgm"), false);
     SceneObject& obj = ui::Node(w, &mainUI, "EffectMusicMgr", {0, 0});
     auto& mgr = obj.add_component<EffectMusicMgr>();
     Source(ui::Node(w, &obj, "mainSource", {0, 0}), "main");
     Source(ui::Node(w, &obj, "houseSource", {0, 0}), "house");
     Source(ui::Node(w, &obj, "wolfSource", {0, 0}), "wolf");
     LoopingSource(Source(ui::Node(w, &obj, "playerSource", {0, 0}), "player"), SceneClip(w, "Audio/Music/step"), true);
-    LoopingSource(Source(ui::Node(w, &obj, "loadingSource", {0, 0}), "loading"), SceneClip(w, "Audio/Music/loading"),
-                  true);
+    engine::AudioSource& loading = Source(ui::Node(w, &obj, "loadingSource", {0, 0}), "loading");
+    loading.gain = kLoadingGain;
+    LoopingSource(loading, SceneClip(w, "Audio/Music/loading"), true);
+    Source(ui::Node(w, &obj, "interfaceSource", {0, 0}), "ui");
     return mgr;
 }
 

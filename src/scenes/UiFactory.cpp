@@ -3,7 +3,9 @@
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "services/EffectMusicMgr.hpp"
 #include "shell/LocalizedText.hpp"
+#include "shell/MainController.hpp"
 
 namespace scenes::ui {
 
@@ -41,6 +43,17 @@ engine::Label& Text(engine::World& w, engine::SceneObject* parent, const std::st
     return label;
 }
 
+namespace {
+
+// Every button answers a press with the interface's tap (when the effects are on).
+void Tap(engine::World& w) {
+    engine::SceneObject* ui = w.find("MainUI");
+    MainController* ctr = ui ? ui->get_component<MainController>() : nullptr;
+    if (ctr && ctr->musicMgr) ctr->musicMgr->PlayMusic(InterfaceMusic::ui_tap);
+}
+
+}  // namespace
+
 engine::Button& MakeButton(engine::World& w, engine::SceneObject* parent, const std::string& name, engine::vec2 at,
                            engine::vec2 size, const std::string& sprite, std::function<void()> onClick,
                            const std::string& caption, const std::string& key) {
@@ -48,7 +61,10 @@ engine::Button& MakeButton(engine::World& w, engine::SceneObject* parent, const 
     auto& button = o.add_component<engine::Button>();
     button.sprite = sprite;
     button.size = size;
-    button.on_click = std::move(onClick);
+    button.on_click = [&w, click = std::move(onClick)] {
+        Tap(w);
+        if (click) click();
+    };
     if (!caption.empty()) {
         auto& label = Text(w, &o, "Text", {0, 0}, caption, size.y * 0.4f, size, key, engine::color::white());
         label.outline = kOutline;

@@ -28,12 +28,15 @@ void EffectMusicMgr::Initialize() {
     wolfSource = SourceOf(self.child(2));
     playerSource = SourceOf(self.child(3));
     loadingSource = SourceOf(self.child(4));
-    if (!backgroundSource || !mainSource || !houseSource || !wolfSource || !playerSource || !loadingSource)
+    interfaceSource = SourceOf(self.child(5));
+    if (!backgroundSource || !mainSource || !houseSource || !wolfSource || !playerSource || !loadingSource ||
+        !interfaceSource)
         world().log().error("EffectMusicMgr: " + self.name() +
-                            " needs audio sources on its children 0 to 4 and on the MainController's object");
+                            " needs audio sources on its children 0 to 5 and on the MainController's object");
     LoadFolder("Audio/MainEffect", MainEffect);
     LoadFolder("Audio/House", HouseEffect);
     LoadFolder("Audio/Wolf", WolfEffect);
+    LoadFolder("Audio/Interface", InterfaceEffect);
 }
 
 // Every clip of the folder is keyed by its name; names that are no sound value, doubles and sounds
@@ -105,6 +108,11 @@ void EffectMusicMgr::PlayMusic(WolfMusic type, bool loop) {
     Put(wolfSource, clip, loop);
 }
 
+void EffectMusicMgr::PlayMusic(InterfaceMusic type) {
+    if (!EffectsOn() || !interfaceSource) return;
+    if (Clip clip = ClipOf(InterfaceEffect, type)) Put(interfaceSource, clip, false);
+}
+
 void EffectMusicMgr::StopWolfMusic() {
     if (wolfSource) wolfSource->stop();
 }
@@ -118,7 +126,7 @@ void EffectMusicMgr::SetBackgroundMusicScale(float scale) {
 }
 
 void EffectMusicMgr::SetEffect(bool t) {
-    for (engine::AudioSource* s : {mainSource, houseSource, wolfSource})
+    for (engine::AudioSource* s : {mainSource, houseSource, wolfSource, interfaceSource})
         if (s) s->set_muted(!t);
 }
 

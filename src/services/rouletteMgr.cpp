@@ -9,6 +9,7 @@
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
 #include "hud/InGameUIMgr.hpp"
+#include "services/EffectMusicMgr.hpp"
 #include "shell/MainController.hpp"
 #include "stage/InGameMgr.hpp"
 
@@ -28,12 +29,20 @@ void rouletteMgr::Roll() {
     launch(Rolling());
 }
 
+// The sound manager of the front end, while a stage runs.
+EffectMusicMgr* rouletteMgr::Music() const {
+    return gameMgr && gameMgr->mainCtr ? gameMgr->mainCtr->musicMgr : nullptr;
+}
+
 engine::Routine rouletteMgr::Rolling() {
     isRolling = true;
     engine::World& w = world();
     w.set_time_scale(0);
     engine::Image* targetImage = nullptr;
     co_await engine::wait_real_seconds(1);
+    // The pointer ticks at every sector edge that passes it: fast, then slower as the wheel stops.
+    const float sector = contents.empty() ? 360.0f : 360.0f / static_cast<float>(contents.size());
+    float turned = 0;
     for (;;) {
         const float dt = static_cast<float>(w.time().real_delta);
         currentTime -= dt;
@@ -43,11 +52,17 @@ engine::Routine rouletteMgr::Rolling() {
             r.z -= currentSpeed * dt;
             wheel->set_local_rotation(r);
         }
+        const float before = turned;
+        turned += std::max(0.0f, currentSpeed * dt);
+        if (std::floor(turned / sector) > std::floor(before / sector))
+            if (auto* music = Music()) music->PlayMusic(InterfaceMusic::roulette_tick);
         if (currentSpeed <= 0) break;
         co_await engine::next_frame();
     }
     const int prize = ChoosePrize();
     if (prize >= 0) targetImage = contents[prize];
+    if (targetImage)
+        if (auto* music = Music()) music->PlayMusic(InterfaceMusic::roulette_prize);
     co_await engine::wait_real_seconds(1.5);
     if (targetImage) Reward(&targetImage->object());
     if (wheel && wheel->parent() && wheel->parent()->parent()) wheel->parent()->parent()->set_active(false);

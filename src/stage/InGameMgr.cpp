@@ -86,9 +86,10 @@ void InGameMgr::Initialize() {
     if (mainCtr && mainCtr->isdoubleMoneyCouponUsed) {
         GainGold(2000);
         mainCtr->SetDoubleMoneyCoupon(false);
-        PlaySound(MainMusic::ad_money);
+        PlaySound(MainMusic::ad_money);  // the coupon's coins are the start's sound
     } else {
         GainGold(1000);
+        PlaySound(MainMusic::stage_start);
     }
     SetObjectPositions();
     MakeWolf(crrMap.WolfCount, crrMap.isDash, crrMap.isUltrawave);
@@ -371,6 +372,7 @@ void InGameMgr::BuyFinalKey() {
     }
     GainGold(-GOAL_PAY);
     HasFinalKey = true;
+    PlaySound(MainMusic::key_bought);
     if (uiCtr) {
         uiCtr->OpenFinalGoalDoor();
         uiCtr->OnBuyKeyUI(false);
@@ -651,6 +653,7 @@ void InGameMgr::WaitForEnterHouse() {
 
 engine::Routine InGameMgr::WaitForEnterHome() {
     StartBar(homeImage);
+    PlaySound(MainMusic::door_enter);
     do {
         LowerBar();
         co_await engine::end_of_frame();

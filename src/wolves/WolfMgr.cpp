@@ -147,6 +147,7 @@ engine::Routine WolfMgr::StunForFewSeconds(float time) {
 
 engine::Routine WolfMgr::WaitforAni() {
     Play("death", false);
+    if (auto* music = Music()) music->PlayMusic(WolfMusic::wolf_death, false);
     co_await engine::wait_seconds(1);
     Die();
 }

@@ -4,6 +4,7 @@
 // and must never hand out a component that is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,27 @@ Trace Frame(World& w, Trace& trace) {
     return trace;
 }
 
+// Overrides that call the base version first, as a derived class often does.
+struct Polite : Component {
+    Trace* trace;
+    explicit Polite(Trace* t) : trace(t) {}
+    void on_physics_step() override {
+        Component::on_physics_step();
+        trace->push_back(object().name() + " step");
+    }
+    void on_frame() override {
+        Component::on_frame();
+        trace->push_back(object().name());
+    }
+    void on_late_frame() override {
+        Component::on_late_frame();
+        trace->push_back(object().name() + " late");
+    }
+};
+struct PoliteHeir : Polite {  // inherits all three hooks from a class between it and the base
+    using Polite::Polite;
+};
+
 TEST(WorldHooks, ShowingAndHidingInAPassDecidesWhoIsCalledLaterInIt) {
     World w;
     Trace t;
@@ -78,6 +100,34 @@ TEST(WorldHooks, ShowingAndHidingInAPassDecidesWhoIsCalledLaterInIt) {
     d.set_active(true);
     b.set_active(false);
     EXPECT_EQ(Frame(w, t), (Trace{"a", "c", "d", "c late", "d late"}));
+}
+
+// A hook is the class's, whatever its body calls: calling the base version, or inheriting the
+// override from a class in between, never turns the hook off for that component or its type.
+TEST(WorldHooks, OverridesThatCallTheBaseOrAreInheritedAreCalledEveryFrame) {
+    World w;
+    Trace t;
+    SceneObject& a = w.create_object("a");
+    a.add_component<Polite>(&t);
+    SceneObject& b = w.create_object("b");
+    b.add_component<PoliteHeir>(&t);
+    b.add_component<Quiet>();
+    Frame(w, t);  // the first frame starts them
+    for (int frame = 0; frame < 3; ++frame) {
+        Trace got = Frame(w, t);
+        std::erase_if(got, [](const std::string& s) { return s.ends_with(" step"); });
+        EXPECT_EQ(got, (Trace{"a", "b", "a late", "b late"})) << "frame " << frame;
+    }
+    t.clear();
+    for (int i = 0; i < 10; ++i) w.frame(0.02);
+    EXPECT_EQ(std::count(t.begin(), t.end(), "a step"), std::count(t.begin(), t.end(), "b step"));
+    EXPECT_GE(std::count(t.begin(), t.end(), "a step"), 9);
+    SceneObject& c = w.create_object("c");  // one more of a type already seen
+    c.add_component<Polite>(&t);
+    Frame(w, t);
+    Trace got = Frame(w, t);
+    std::erase_if(got, [](const std::string& s) { return s.ends_with(" step"); });
+    EXPECT_EQ(got, (Trace{"a", "b", "c", "a late", "b late", "c late"}));
 }
 
 TEST(WorldHooks, ComponentsWaitingOnAHiddenObjectStartWhenItIsShownHoweverLongItTook) {

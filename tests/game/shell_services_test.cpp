@@ -28,6 +28,7 @@ struct SoundWorld {
         for (auto& [v, name] : EnumNames<HouseMusic>::values) add("Audio/House", name, 1);
         for (auto& [v, name] : EnumNames<WolfMusic>::values)
             if (v != WolfMusic::NONE) add("Audio/Wolf", name, 1);
+        for (auto& [v, name] : EnumNames<InterfaceMusic>::values) add("Audio/Interface", name, 0.1);
         for (const char* music : {"bgm", "loading", "step"}) add("Audio/Music", music, 30);
         for (auto& file : extra) assets.write_wav("resources/" + file + ".wav", 1);
         w.use_assets({assets.root()});
@@ -48,12 +49,16 @@ struct SoundWorld {
 TEST(Sound, InitializeTakesTheSourcesAndEveryClip) {
     SoundWorld s({"Audio/House/lv3"}, {"Audio/Wolf/wolf_howl"});
     EffectMusicMgr& m = s.music();
-    EXPECT_EQ(m.MainEffect.size(), 11u);
+    EXPECT_EQ(m.MainEffect.size(), EnumNames<MainMusic>::values.size());
     EXPECT_EQ(m.HouseEffect.size(), 3u);
-    EXPECT_EQ(m.WolfEffect.size(), 5u);
+    EXPECT_EQ(m.WolfEffect.size(), EnumNames<WolfMusic>::values.size() - 1);  // NONE has no clip
+    EXPECT_EQ(m.InterfaceEffect.size(), EnumNames<InterfaceMusic>::values.size());
     EXPECT_TRUE(s.w.logged("Audio/House: no clip for lv3"));
     EXPECT_TRUE(s.w.logged("\"wolf_howl\" is no sound name of Audio/Wolf"));
-    ASSERT_TRUE(m.mainSource && m.houseSource && m.wolfSource && m.playerSource && m.loadingSource && m.backgroundSource);
+    ASSERT_TRUE(m.mainSource && m.houseSource && m.wolfSource && m.playerSource && m.loadingSource && m.backgroundSource &&
+                m.interfaceSource);
+    // The lobby's music scale from the very start, as on every return to the lobby.
+    EXPECT_FLOAT_EQ(m.backgroundSource->volume(), 0.1f);
     EXPECT_EQ(m.backgroundSource, s.w.ctr().object().get_component<engine::AudioSource>());
     EXPECT_EQ(m.backgroundSource->clip->name, "bgm");
     EXPECT_EQ(m.loadingSource->clip->name, "loading");
@@ -100,6 +105,12 @@ TEST(Sound, EachSourcePlaysOneClipWithoutRestarting) {
     m.PlayMusic(HouseMusic::lv2, false);
     EXPECT_EQ(s.sounds("house", from), (std::vector<std::string>{"lv2"}));
 
+    // Taps and ticks restart: every press is heard, and they play over the stage's sounds.
+    m.PlayMusic(InterfaceMusic::ui_tap);
+    m.PlayMusic(InterfaceMusic::ui_tap);
+    EXPECT_EQ(s.sounds("ui", from), (std::vector<std::string>{"ui_tap", "ui_tap"}));
+    EXPECT_TRUE(m.mainSource->is_playing());
+
     m.PlayMusic(WolfMusic::wolf_nearPlayer, false);
     m.playerSource->set_muted(false);
     m.PlayMusic(MainMusic::gameOver, false);  // the end of a stage silences wolf, house and steps
@@ -115,8 +126,10 @@ TEST(Sound, SwitchesGateEffectsAndLoadingMusic) {
     MainController& c = s.w.ctr();
     m.PlayMusic(WolfMusic::wolf_crying, false);
     c.SetEffect(false);
-    EXPECT_TRUE(m.mainSource->muted() && m.houseSource->muted() && m.wolfSource->muted());
+    EXPECT_TRUE(m.mainSource->muted() && m.houseSource->muted() && m.wolfSource->muted() &&
+                m.interfaceSource->muted());
     size_t from = s.w.events.size();
+    m.PlayMusic(InterfaceMusic::ui_tap);
     m.PlayMusic(MainMusic::gameClear, false);
     m.PlayMusic(HouseMusic::lv1, false);
     m.PlayMusic(WolfMusic::wolf_trap, false);

@@ -277,6 +277,19 @@ Track make_wolf_yelp() {
     return out;
 }
 
+Track make_wolf_death() {
+    const double length = 1.1;
+    Track out(length);
+    // A last yelp falling into a whine, then the thud of the wolf going down.
+    yelp(out, 0.0, 0.28, 1050.0, 1.0, 91);
+    howl(out, 0.22, 0.6, 520.0, 0.45, 92);
+    Rng rng(0xDEAD);
+    wood_knock(out, 0.78, 0.6, 0.45, rng);
+    add_reverb(out, 0.18, 0.45, 0.5);
+    out.resize(length);
+    return out;
+}
+
 Track make_wolf_howl() {
     const double length = 3.2;
     Track out(length);

@@ -59,10 +59,17 @@ std::vector<std::string> judge(const Clip& clip, const WavInfo& wav, std::string
     }
     const double rms = std::sqrt(energy / s.size()) / full_scale;
     const double peak_ratio = static_cast<double>(peak) / full_scale;
-    summary = format("%6.2f s  peak %5.1f dBFS  rms %5.1f dBFS", seconds, db(peak_ratio), db(rms));
+    std::vector<double> values(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) values[i] = static_cast<double>(s[i]) / full_scale;
+    const double loud = loudest_rms(values, clip.playback == Playback::loop ? seconds : 0.3);
+    summary = format("%6.2f s  peak %5.1f dBFS  rms %5.1f dBFS", seconds, db(peak_ratio), db(rms)) +
+              format("  loudest 300 ms %5.1f dBFS", db(loud), 0, 0);
 
     if (peak_ratio < 0.1 || rms < 0.01) faults.push_back("nearly silent");
     if (clipped > 0) faults.push_back(std::to_string(clipped) + " samples at full scale (clipping)");
+    if (peak_ratio > peak_cap + 1.0 / full_scale)
+        faults.push_back(format("peaks at %.1f dBFS: less than %.1f dB of headroom for the mix", db(peak_ratio),
+                                -db(peak_cap), 0));
 
     if (clip.playback == Playback::once) {
         const int edge_limit = full_scale / 100;

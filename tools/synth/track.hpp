@@ -29,6 +29,14 @@ public:
     void scale(double gain);
     double peak() const;
     void normalise(double target_peak);
+    // Brings every peak above `ceiling` down to it, by at most `most` (a gain, e.g. 0.5 for 6 dB):
+    // the gain dips 2 ms ahead of a peak and comes back over 40 ms, so the clip loses only its
+    // sharpest transients, not its body. Peaks that need more stay above for the caller to scale.
+    void limit(double ceiling, double most);
+    // Evens a loop's loudness: a slow gain rides each stretch of `window` seconds towards the
+    // loop's mean level, wrapping round the loop's end so that its seam stays smooth. Keeps the
+    // music at one level wherever it is heard from.
+    void even_loop(double window);
     void remove_dc();
     void fade_in(double seconds);
     void fade_out(double seconds);

@@ -110,9 +110,11 @@ TEST(ClipTable, EverySoundNameOfTheGameHasExactlyOneClip) {
         "MainEffect/gameClear.wav", "MainEffect/gameOver.wav", "MainEffect/ad_money.wav",
         "MainEffect/ad_revive.wav", "MainEffect/ad_addtime.wav", "MainEffect/action_cutTree.wav",
         "MainEffect/action_trap.wav", "MainEffect/action_tower.wav", "MainEffect/action_house.wav",
-        "MainEffect/loadingMusic.wav", "MainEffect/houseTax.wav", "House/lv1.wav", "House/lv2.wav",
+        "MainEffect/loadingMusic.wav", "MainEffect/houseTax.wav", "MainEffect/door_enter.wav",
+        "MainEffect/key_bought.wav", "MainEffect/stage_start.wav", "House/lv1.wav", "House/lv2.wav",
         "House/lv3.wav", "House/lv4.wav", "Wolf/wolf_nearPlayer.wav", "Wolf/wolf_attack.wav",
-        "Wolf/wolf_trackPlayer.wav", "Wolf/wolf_trap.wav", "Wolf/wolf_crying.wav", "Music/bgm.wav",
+        "Wolf/wolf_trackPlayer.wav", "Wolf/wolf_trap.wav", "Wolf/wolf_crying.wav", "Wolf/wolf_death.wav",
+        "Interface/ui_tap.wav", "Interface/roulette_tick.wav", "Interface/roulette_prize.wav", "Music/bgm.wav",
         "Music/loading.wav", "Music/step.wav"};
     std::multiset<std::string> have;
     for (const synth::Clip& c : synth::clips()) have.insert(std::string(c.path));
@@ -177,6 +179,9 @@ TEST_F(ClipSet, CheckerNamesEachFault) {
          "nearly silent"},
         {"clipping", "MainEffect/gameOver.wav",
          [&](const fs::path& f) { rewrite(f, [](Samples& s) { s[s.size() / 2] = 32767; }); }, "clipping"},
+        {"no headroom", "Interface/roulette_prize.wav",
+         [&](const fs::path& f) { rewrite(f, [](Samples& s) { for (auto& v : s) v = static_cast<std::int16_t>(v * 1.3); }); },
+         "headroom"},
         {"click", "MainEffect/houseTax.wav",
          [&](const fs::path& f) { rewrite(f, [](Samples& s) { s.back() = 12000; }); }, "click"},
         {"seam", "Music/bgm.wav",
