@@ -156,6 +156,7 @@ async function main() {
     for (let i = 0; i < TAPS.length; i++) {
       await tapWidget(page, TAPS[i]);
       if (i === 0) {
+        check(await page.evaluate(() => !!document.fullscreenElement), 'the first tap made the page fullscreen');
         await waitFor(page, 'the lobby', s => shown(s, 'OpenAdverPage'));
         await sleep(400);
         await compareScreen(page, 'lobby', TAPS.slice(0, 1), TITLE_AT + GAP * 0.9);
