@@ -1,9 +1,11 @@
 #include "actors/PlayerManager.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
+#include "engine/collider.hpp"
 #include "engine/collision.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/tile_map.hpp"
@@ -91,9 +93,7 @@ void PlayerManager::on_contact_begin(const engine::Collision& c) {
     if (other->compare_tag("Tree")) {
         TouchTree(c);
     } else if (other->compare_tag("Goal")) {
-        bool key = gameMgr && gameMgr->GetHasKey();
-        Log(std::string("집과 부딪ㅎ미") + (key ? "True" : "False"));
-        if (key) gameMgr->WaitForEnterHouse();
+        ReachGoal();
     } else if (other->compare_tag("Poo")) {
         Log("응가닿음");
         if (gameMgr) {
@@ -115,6 +115,10 @@ void PlayerManager::TouchTree(const engine::Collision& c) {
     engine::vec3i cell = tileMap->world_to_cell({p.x, p.y, 0});
     cell.z = 0;
     if (!tileMap->has_tile(cell)) return;
+    TouchCell(cell);
+}
+
+void PlayerManager::TouchCell(engine::vec3i cell) {
     crrTouchedTree = cell;
     tileMap->clear_flags(cell);
     tileMap->set_color(cell, SelectedColor);
@@ -122,14 +126,60 @@ void PlayerManager::TouchTree(const engine::Collision& c) {
     isObjectTouched = true;
 }
 
+bool PlayerManager::TouchNextTree() {
+    if (!tileMap) return false;
+    // Contacts begin a little before the shapes meet; the same slack finds the trees he presses on.
+    constexpr float kSlack = 0.05f;
+    const auto* circle = object().get_component<engine::CircleCollider>();
+    const float reach = (circle ? circle->radius : 0.3f) + kSlack;
+    const vec3 at = object().position();
+    const engine::vec3i here = tileMap->world_to_cell(at);
+    float best = reach;
+    engine::vec3i found{};
+    bool any = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const engine::vec3i cell{here.x + dx, here.y + dy, 0};
+            if (!tileMap->has_tile(cell)) continue;
+            const vec3 lo = tileMap->cell_to_world(cell);
+            const vec3 hi = lo + vec3{tileMap->cell_size.x, tileMap->cell_size.y, 0};
+            const float nx = std::clamp(at.x, lo.x, hi.x), ny = std::clamp(at.y, lo.y, hi.y);
+            const float d = std::hypot(at.x - nx, at.y - ny);
+            if (d <= best) {
+                best = d;
+                found = cell;
+                any = true;
+            }
+        }
+    if (any) TouchCell(found);
+    return any;
+}
+
 void PlayerManager::on_contact_end(const engine::Collision& c) {
     engine::SceneObject* other = c.other;
     if (!other) return;
-    if (other->compare_tag("Tree")) {
-        LeaveTree();
-    } else if (other->compare_tag("Goal")) {
-        if (gameMgr) gameMgr->StopEnterRoutine();
+    // The solid door's own contact comes and goes as he slides round it; the step decides.
+    if (other->compare_tag("Tree")) LeaveTree();
+}
+
+// The goal door's step: entering it starts the entry (with the key), leaving it breaks it off.
+void PlayerManager::on_area_enter(const engine::Collision& c) {
+    if (c.other && c.other->compare_tag("Goal")) {
+        atGoal = true;
+        ReachGoal();
     }
+}
+
+void PlayerManager::on_area_exit(const engine::Collision& c) {
+    if (!c.other || !c.other->compare_tag("Goal")) return;
+    atGoal = false;
+    if (gameMgr) gameMgr->StopEnterRoutine();
+}
+
+void PlayerManager::ReachGoal() {
+    bool key = gameMgr && gameMgr->GetHasKey();
+    Log(std::string("집과 부딪ㅎ미") + (key ? "True" : "False"));
+    if (key) gameMgr->WaitForEnterHouse();
 }
 
 void PlayerManager::LeaveTree() {

@@ -40,6 +40,10 @@ public:
     void on_create() override;
     void on_contact_begin(const engine::Collision& c) override;
     void on_contact_end(const engine::Collision& c) override;
+    void on_area_enter(const engine::Collision& c) override;
+    void on_area_exit(const engine::Collision& c) override;
+    // True while the farmer stands on the goal door's step.
+    bool IsAtGoal() const { return atGoal; }
 
     void Move(engine::vec2 dir);
     void Stop();
@@ -53,10 +57,17 @@ public:
     void ActionCutTree(bool t);
     void SweatForSeconds();
     engine::vec3i FindTouchedTree(int x, int y) const;
+    // After a cut: takes up the nearest other tree the farmer still presses on (the tree map is one
+    // long contact, so no new touch would begin). False when he touches none.
+    bool TouchNextTree();
     engine::Routine Sweat();
 
 private:
     void TouchTree(const engine::Collision& c);
+    void TouchCell(engine::vec3i cell);
     void LeaveTree();
     void Log(const std::string& line);
+    void ReachGoal();
+
+    bool atGoal = false;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace engine {
 class World;
@@ -13,13 +14,21 @@ namespace app {
 // page while away is not paused again and again.
 class FocusPause {
 public:
-    void lost() { pending_ = true; }
-    void gained() { pending_ = false; }
+    void lost() { changed(false); }
+    void gained() { changed(true); }
     // Before each frame: pauses a running stage when a pause is due.
     void before_frame(engine::World& world);
+    // Hears every focus change (the replay recorder).
+    void set_listener(std::function<void(bool gained)> l) { listener_ = std::move(l); }
 
 private:
+    void changed(bool gained) {
+        pending_ = !gained;
+        if (listener_) listener_(gained);
+    }
+
     bool pending_ = false;
+    std::function<void(bool)> listener_;
 };
 
 }  // namespace app

@@ -58,14 +58,17 @@ std::string executable_path(const char* argv0) {
     return argv0 ? argv0 : "";
 }
 
-void setup_world(engine::World& world, const Options& o, const std::string& executable) {
-    world.random().reseed(pick_seed(o));
+void setup_world(engine::World& world, const Options& o, const std::string& executable,
+                 const std::function<void(unsigned long long seed)>& before_start) {
+    const unsigned long long seed = pick_seed(o);
+    world.random().reseed(seed);
     world.set_resources(std::make_unique<engine::Resources>(engine::Resources::default_roots(executable)));
     open_settings(world, o);
     add_debug_command(world);
     scenes::register_all(world);
     if (!world.scenes().has("Boot")) throw engine::AssetError("no \"Boot\" scene is registered");
     check_assets(world.resources().roots());
+    if (before_start) before_start(seed);
     world.switch_scene_now("Boot");
 }
 

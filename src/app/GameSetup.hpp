@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -11,7 +12,10 @@ struct Options;
 
 // Fills a fresh world with what a run needs (seed, settings store with the --set values, resources,
 // the scenes) and starts the first scene. Asset errors leave as exceptions, caught by the program.
-void setup_world(engine::World& world, const Options& options, const std::string& executable);
+// `before_start` (may be empty) is called with the seed once the settings are in, before the first
+// scene: the recorder starts there.
+void setup_world(engine::World& world, const Options& options, const std::string& executable,
+                 const std::function<void(unsigned long long seed)>& before_start = {});
 
 // The path of the running program, for finding installed assets next to it.
 std::string executable_path(const char* argv0);

@@ -215,6 +215,7 @@ json Hud(const InGameUIMgr& u) {
               {"GameResultPanel", Panel(u.GameResultPanel)},
               {"WinImage", Panel(u.WinImage)},
               {"LoseImage", Panel(u.LoseImage)},
+              {"TimeOutImage", Panel(u.TimeOutImage)},
               {"roulettePanel", Panel(u.roulettePanel)},
               {"RouletteAdPanel", Panel(u.RouletteAdPanel)},
               {"doubleTimePanel", Panel(u.doubleTimePanel)},

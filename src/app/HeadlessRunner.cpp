@@ -4,6 +4,7 @@
 #include "app/Options.hpp"
 #include "app/autoplay/Autoplay.hpp"
 #include "app/ScriptDriver.hpp"
+#include "app/replay/ReplayDriver.hpp"
 #include "engine/world.hpp"
 
 namespace app {
@@ -23,6 +24,7 @@ double HeadlessRunner::end_time() const {
 bool HeadlessRunner::should_stop(double t) const {
     if (world_.device().quit_requested) return true;
     if (bot_ && !options_.seconds && bot_->finished()) return true;
+    if (replay_ && !options_.seconds) return replay_->finished();
     return t >= end_time() - 1e-9;
 }
 
@@ -31,8 +33,10 @@ bool HeadlessRunner::run() {
     const double shot_at = options_.screenshot_at.value_or(-1);
     bool shot_taken = false, ok = true;
     for (unsigned long long n = 0;; ++n) {
-        double t = static_cast<double>(n) * frame_time;  // no drift over long runs
+        // No drift over long runs; a replay's frames have the lengths recorded.
+        double t = replay_ ? world_.time().real_time : static_cast<double>(n) * frame_time;
         if (should_stop(t)) break;
+        if (replay_) replay_->before_frame();
         if (script_) script_->before_frame(t);
         if (bot_) bot_->before_frame(t);
         if (focus_) focus_->before_frame(world_);

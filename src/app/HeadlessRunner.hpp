@@ -13,6 +13,7 @@ struct Options;
 class ScriptDriver;
 class Autoplay;
 class FocusPause;
+class ReplayDriver;
 
 // Saves a picture of the world's canvas; false with a reason when it cannot.
 using ScreenshotFn = std::function<bool(engine::World&, const std::string& path, std::string& error)>;
@@ -31,6 +32,8 @@ public:
     void set_autoplay(Autoplay* bot) { bot_ = bot; }
     // Pauses the stage after the script's "focus lost", as the window run does.
     void set_focus(FocusPause* focus) { focus_ = focus; }
+    // Plays a recording; without --seconds the run ends with it.
+    void set_replay(ReplayDriver* replay) { replay_ = replay; }
     const std::string& error() const { return error_; }
 
 private:
@@ -43,6 +46,7 @@ private:
     ScriptDriver* script_;
     Autoplay* bot_ = nullptr;
     FocusPause* focus_ = nullptr;
+    ReplayDriver* replay_ = nullptr;
     ScreenshotFn screenshot_;
     std::string error_;
 };

@@ -28,6 +28,7 @@ std::string usage_text() {
     return "usage: barnguard [--headless] [--seed N] [--settings PATH|:memory:] [--set KEY=VALUE]...\n"
            "                 [--script FILE] [--seconds T] [--events FILE] [--state FILE]\n"
            "                 [--screenshot FILE --at T] [--autoplay] [--demo] [--fullscreen] [--verbose]\n"
+           "                 [--record FILE] [--replay FILE] [--fps N] [--frame-stats FILE]\n"
            "       barnguard --version | --help\n"
            "  --headless      run without a window or sound, 60 frames per second of simulated time\n"
            "  --demo          headless autoplay of one stage with a printed summary\n"
@@ -39,7 +40,11 @@ std::string usage_text() {
            "  --events FILE   writes what happens as JSON lines\n"
            "  --state FILE    writes the final state as one JSON object\n"
            "  --screenshot F  saves a PNG picture of the canvas at the time given by --at\n"
+           "  --frame-stats F window runs: writes what the frames cost the CPU as one JSON object\n"
            "  --verbose       prints the developer log to stderr\n"
+           "  --record FILE   writes a recording of the run (a window run records to the data folder anyway)\n"
+           "  --replay FILE   plays a recording back: headless, or in the window to watch it\n"
+           "  --fps N         the window's frame rate, 10 to 500 (default: the display's)\n"
            "  --version       prints the game's version\n";
 }
 
@@ -108,10 +113,23 @@ Options parse_options(const std::vector<std::string>& args) {
         else if (a == "--state") o.state = in.value(a);
         else if (a == "--screenshot") o.screenshot = in.value(a);
         else if (a == "--at") o.screenshot_at = in.seconds(a);
+        else if (a == "--record") o.record = in.value(a);
+        else if (a == "--replay") o.replay = in.value(a);
+        else if (a == "--fps") {
+            const std::string& v = in.value(a);
+            auto n = parse_whole(v);
+            if (!n || *n < 10 || *n > 500) throw UsageError("option --fps needs a whole number from 10 to 500, got '" + v + "'");
+            o.fps = static_cast<int>(*n);
+        }
+        else if (a == "--frame-stats") o.frame_stats = in.value(a);
         else throw UsageError("unknown argument '" + a + "'");
     }
     if (o.screenshot_at && !o.screenshot) throw UsageError("option --at needs --screenshot FILE");
+    if (o.frame_stats && (o.headless || o.demo))
+        throw UsageError("option --frame-stats measures a window run, not a headless one");
     if (o.settings && o.settings->empty()) throw UsageError("option --settings needs a path or :memory:");
+    if (o.record && o.replay && *o.record == *o.replay)
+        throw UsageError("option --record would write over the recording that --replay plays");
     return o;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "app/DemoReport.hpp"
 #include "app/EventLog.hpp"
@@ -16,13 +17,14 @@
 #include "app/WebPage.hpp"
 #include "app/WindowMode.hpp"
 #include "app/autoplay/Autoplay.hpp"
+#include "app/replay/ReplayDriver.hpp"
 #include "engine/asset_error.hpp"
 #include "engine/world.hpp"
 
 namespace app {
 namespace {
 
-int run_headless(Options& o, const std::string& exe) {
+int run_headless(Options& o, const std::string& exe, std::optional<Recording> replay) {
     // The report outlives the session: the world may still speak while it is torn down.
     std::unique_ptr<DemoReport> demo;
     auto session = std::make_unique<RunSession>(o);
@@ -30,7 +32,8 @@ int run_headless(Options& o, const std::string& exe) {
         demo = std::make_unique<DemoReport>(stdout);
         session->events().add_listener([&demo](const nlohmann::json& e) { demo->on_event(e); });
     }
-    setup_world(session->world(), o, exe);
+    if (replay) session->play(std::move(*replay));
+    session->setup(exe, o.record.has_value(), o.record.value_or(""));
     // The demo is the autoplay player's game of one stage.
     std::unique_ptr<Autoplay> bot;
     if (o.autoplay || o.demo) bot = std::make_unique<Autoplay>(session->world());
@@ -38,6 +41,7 @@ int run_headless(Options& o, const std::string& exe) {
     HeadlessRunner runner(session->world(), o, session->script(), screenshot_function());
     runner.set_autoplay(bot.get());
     runner.set_focus(&session->focus());
+    runner.set_replay(session->replay());
     bool shot_ok = runner.run();
     int status = session->finish();
     if (demo) demo->finish(state_report(session->world()), bot ? &bot->result() : nullptr);
@@ -71,8 +75,19 @@ int run_program(int argc, char** argv) {
             return 0;
         }
         std::string exe = executable_path(argc > 0 ? argv[0] : nullptr);
-        if (o.headless || o.demo || !has_display()) return run_headless(o, exe);
-        return run_window(o, exe);
+        std::optional<Recording> replay;
+        if (o.replay) {
+            replay = load_replay(*o.replay);
+            apply_replay_options(o, *replay);
+        }
+        if (o.headless || o.demo || !has_display()) {
+            if (o.frame_stats) throw UsageError("option --frame-stats measures a window run, and there is no display");
+            return run_headless(o, exe, std::move(replay));
+        }
+        return run_window(o, exe, std::move(replay));
+    } catch (const RecordingError& e) {
+        std::fprintf(stderr, "barnguard: %s\n", e.what());
+        return 2;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "barnguard: %s\n%s", e.what(), usage_text().c_str());
         return 2;

@@ -4,9 +4,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/scripted_ads.hpp"
+
+#include "app/GameSetup.hpp"
 #include "app/Options.hpp"
 #include "app/Script.hpp"
 #include "app/StateReport.hpp"
+#include "app/replay/Recorder.hpp"
+#include "app/replay/ReplayDriver.hpp"
+#include "services/LocalAdService.hpp"
 
 namespace app {
 namespace {
@@ -39,7 +45,30 @@ RunSession::RunSession(const Options& options) : options_(options) {
                                                  *options.script, &focus_);
 }
 
+RunSession::~RunSession() = default;
+
+void RunSession::setup(const std::string& executable, bool record, const std::string& record_path, bool must_write) {
+    setup_world(world_, options_, executable, [&](unsigned long long seed) {
+        if (!record) return;
+        const char* ads = dynamic_cast<engine::ScriptedAdService*>(&world_.ads()) ? "scripted" : "local";
+        recorder_ = std::make_unique<Recorder>(world_, &focus_, seed, ads);
+        std::string error;
+        if (record_path.empty() || recorder_->write_to(record_path, error)) return;
+        if (must_write) throw std::runtime_error(error);
+        // Not in the game's log, which a replay of this session must match.
+        std::fprintf(stderr, "barnguard: %s; this session is kept in memory only (F9 still saves it)\n", error.c_str());
+    });
+}
+
+void RunSession::play(Recording recording) {
+    // The advert service of the recorded run: the house card is part of the game's screen.
+    if (recording.ads == "local") world_.set_ads(std::make_unique<LocalAdService>(world_));
+    else world_.set_ads(std::make_unique<engine::ScriptedAdService>());
+    replay_ = std::make_unique<ReplayDriver>(world_, std::move(recording), &focus_);
+}
+
 int RunSession::finish() {
+    if (recorder_) recorder_->finish();
     events_.flush();
     if (options_.state) write_state(world_, *options_.state);
     if (!script_ || script_->failures().empty()) return 0;

@@ -1,6 +1,8 @@
 #include "app/Script.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <sstream>
 
 #include "app/Options.hpp"
@@ -17,6 +19,51 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+bool is_number(const std::string& s) { return parse_number(s).has_value(); }
+bool is_whole(const std::string& s, long long min) {
+    auto n = parse_whole(s);
+    return n && *n >= min;
+}
+bool one_of(const std::string& s, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (s == w) return true;
+    return false;
+}
+
+// The verbs a recording adds (see docs/replays.md); a script may use the input ones too.
+std::string check_recording_arguments(const ScriptCommand& c) {
+    const auto n = c.args.size();
+    const auto& a = c.args;
+    if (c.verb == "pointer") {
+        if (n == 4 && one_of(a[0], {"down", "move", "up"}) && is_whole(a[1], 0) && is_number(a[2]) && is_number(a[3]))
+            return "";
+        return "pointer needs down|move|up, a pointer number and a canvas point: pointer <phase> <id> <x> <y>";
+    }
+    if (c.verb == "axis") return n == 2 && is_number(a[0]) && is_number(a[1]) ? "" : "axis needs two numbers: axis <x> <y>";
+    if (c.verb == "frame") {
+        if (n == 2 && is_whole(a[0], 1) && parse_number(a[1]) && *parse_number(a[1]) >= 0) return "";
+        return "frame needs the frame's number (from 1) and its length in seconds: frame <n> <seconds>";
+    }
+    if (c.verb == "game" || c.verb == "assets") return n == 1 ? "" : c.verb + " needs one version";
+    if (c.verb == "seed") return n == 1 && is_whole(a[0], 0) ? "" : "seed needs a whole number >= 0";
+    if (c.verb == "ads") return n == 1 && one_of(a[0], {"local", "scripted"}) ? "" : "ads needs local or scripted";
+    if (c.verb == "setting") {
+        if (n == 3 && a[1] == "int" && parse_whole(a[2]) && *parse_whole(a[2]) >= INT32_MIN &&
+            *parse_whole(a[2]) <= INT32_MAX)
+            return "";
+        if ((n == 2 || n == 3) && a[1] == "text") return "";
+        return "setting needs a key and its value: setting <key> int <n> | setting <key> text <value>";
+    }
+    if (c.verb == "end") {
+        if (n == 2 && is_whole(a[0], 0) && a[1].size() == 8 && a[1].find_first_not_of("0123456789abcdef") == std::string::npos)
+            return "";
+        return "end needs the number of frames and the checksum: end <frames> <8 hex digits>";
+    }
+    return "unknown verb '" + c.verb +
+           "' (tap, hold, release, key, ad, console, focus; in recordings also frame, pointer, axis, "
+           "game, assets, seed, ads, setting, end)";
+}
+
 // Checks the arguments of a verb; returns what is wrong, or empty.
 std::string check_arguments(const ScriptCommand& c) {
     const auto n = c.args.size();
@@ -27,14 +74,17 @@ std::string check_arguments(const ScriptCommand& c) {
         return "";
     }
     if (c.verb == "release") return n == 0 ? "" : "release takes no arguments";
-    if (c.verb == "key") return n == 1 ? "" : "key needs one key name";
+    if (c.verb == "key") {
+        if (n == 1 || (n == 2 && one_of(c.args[1], {"down", "up"}))) return "";
+        return "key needs one key name, and may say down or up: key <name> [down|up]";
+    }
     if (c.verb == "ad") {
         if (n == 1 && std::find(kAdAnswers.begin(), kAdAnswers.end(), c.args[0]) != kAdAnswers.end()) return "";
         return "ad needs one of ready, unready, finished, skipped, failed";
     }
     if (c.verb == "console") return n >= 1 ? "" : "console needs a command";
     if (c.verb == "focus") return n == 1 && (c.args[0] == "lost" || c.args[0] == "gained") ? "" : "focus needs lost or gained";
-    return "unknown verb '" + c.verb + "' (tap, hold, release, key, ad, console, focus)";
+    return check_recording_arguments(c);
 }
 
 }  // namespace

@@ -30,12 +30,29 @@ void ScriptDriver::run(const ScriptCommand& c) {
     if (c.verb == "tap") tap(c);
     else if (c.verb == "hold") hold(c);
     else if (c.verb == "release") release();
+    else if (c.verb == "key" && c.args.size() == 2) world_.input().push_key(c.args[0], c.args[1] == "down");
     else if (c.verb == "key") key(c.args[0]);
+    else if (c.verb == "pointer") world_.input().push_pointer(recorded_pointer(c));
+    else if (c.verb == "axis") world_.input().set_move_axis(recorded_axis(c));
     else if (c.verb == "ad") ad(c);
     else if (c.verb == "focus" && focus_) c.args[0] == "lost" ? focus_->lost() : focus_->gained();
     else if (c.verb == "console") {
         if (auto answer = world_.console().run(c.rest); !answer.empty()) fail(c, answer);
     }
+    // The rest of a recording's lines (its versions, seed, settings and frame times) matter to a
+    // replay only: as a script, a recording plays its input at the times written.
+}
+
+engine::PointerEvent recorded_pointer(const ScriptCommand& c) {
+    const std::string& phase = c.args[0];
+    return {phase == "down" ? engine::PointerPhase::down : phase == "up" ? engine::PointerPhase::up
+                                                                         : engine::PointerPhase::move,
+            static_cast<int>(*parse_whole(c.args[1])),
+            {static_cast<float>(*parse_number(c.args[2])), static_cast<float>(*parse_number(c.args[3]))}};
+}
+
+engine::vec2 recorded_axis(const ScriptCommand& c) {
+    return {static_cast<float>(*parse_number(c.args[0])), static_cast<float>(*parse_number(c.args[1]))};
 }
 
 void ScriptDriver::fail(const ScriptCommand& c, const std::string& why) {

@@ -8,6 +8,7 @@
 namespace engine {
 class World;
 class Widget;
+struct PointerEvent;
 }  // namespace engine
 
 namespace app {
@@ -54,5 +55,9 @@ private:
     bool holding_ = false;
     engine::vec2 hold_origin_;
 };
+
+// The input of a recording's `pointer` and `axis` lines (checked by the script reader).
+engine::PointerEvent recorded_pointer(const ScriptCommand& c);
+engine::vec2 recorded_axis(const ScriptCommand& c);
 
 }  // namespace app

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/GameSetup.hpp"
 #include "app/Options.hpp"
 #include "app/RunSession.hpp"
 #include "app/WebPage.hpp"
 #include "app/autoplay/Autoplay.hpp"
+#include "app/replay/Recorder.hpp"
+#include "app/replay/ReplayDriver.hpp"
+#include "app/replay/ReplayFiles.hpp"
 #include "present/MixerAudio.hpp"
 #include "present/Screenshot.hpp"
 #include "present/WindowRun.hpp"
@@ -16,44 +18,74 @@
 namespace app {
 namespace {
 
-// A window's game: the command line, the session, the autoplay player and what the window is told.
-// In the browser it lives as long as the page, past the start-up call that made it.
+// A played session: the script, the autoplay bot and the focus pause before each frame, F9 saves
+// the replay so far.
+void play_session(RunSession& session, const Options& o, present::WindowOptions& w, Autoplay* bot,
+                  ReplayFiles* files) {
+    engine::World& world = session.world();
+    auto* script = session.script();
+    const double seconds = o.seconds.value_or(-1);
+    FocusPause& focus = session.focus();
+    w.before_frame = [script, seconds, &world, &focus, bot, files](double t) {
+        if (files && world.input().key_pressed("f9")) files->save_stage_replay();
+        if (script) script->before_frame(t);
+        if (bot) bot->before_frame(t);
+        focus.before_frame(world);
+        if (seconds >= 0 && t >= seconds) world.device().quit();
+        if (bot && seconds < 0 && bot->finished()) world.device().quit();
+    };
+    w.on_focus_lost = [&focus] { focus.lost(); };
+    w.on_focus_gained = [&focus] { focus.gained(); };
+}
+
+// A recording watched: its input only (the window's own is left out), ending with it.
+void watch_replay(RunSession& session, const Options& o, present::WindowOptions& w) {
+    engine::World& world = session.world();
+    ReplayDriver* replay = session.replay();
+    FocusPause& focus = session.focus();
+    const double seconds = o.seconds.value_or(-1);
+    w.input_off = true;
+    w.before_frame = [replay, seconds, &world, &focus](double t) {
+        replay->before_frame();
+        focus.before_frame(world);
+        // The window runs the frame it is told to quit in: the last recorded one.
+        if (replay->at_last_frame() || (seconds >= 0 && t >= seconds)) world.device().quit();
+    };
+}
+
+// A window's game: the command line, the session, the replay files, the autoplay player and what
+// the window is told. In the browser it lives as long as the page, past the start-up call that made it.
 struct WindowGame {
     const Options options;
     RunSession session{options};
+    std::unique_ptr<ReplayFiles> files;
     std::unique_ptr<Autoplay> bot;
+    present::WindowOptions w;
 
-    WindowGame(const Options& o, const std::string& exe) : options(o) {
+    WindowGame(const Options& o, const std::string& exe, std::optional<Recording> replay) : options(o) {
         engine::World& world = session.world();
         world.set_audio(std::make_unique<present::MixerAudio>(world.log()));
         world.set_ads(std::make_unique<LocalAdService>(world));
-        setup_world(world, options, exe);
-        // --autoplay plays in the window too, through the same input as the mouse, and ends with the bot.
-        if (options.autoplay) bot = std::make_unique<Autoplay>(world);
-    }
-
-    present::WindowOptions window_options() {
-        present::WindowOptions w;
+        if (replay) {
+            session.play(std::move(*replay));
+            session.setup(exe, false, "");
+        } else {
+            // Every played session is recorded: to --record FILE, else to the data folder's last session.
+            files = std::make_unique<ReplayFiles>(session);
+            session.setup(exe, true, options.record ? *options.record : files->last_session_path(),
+                          options.record.has_value());
+        }
         w.fullscreen = options.fullscreen;
-        // The window plays a script too, and ends after --seconds when asked (the window test does both).
-        auto* script = session.script();
-        const double seconds = options.seconds.value_or(-1);
-        engine::World& world = session.world();
-        FocusPause& focus = session.focus();
-        w.before_frame = [script, seconds, &world, &focus, b = bot.get()](double t) {
-            if (script) script->before_frame(t);
-            if (b) b->before_frame(t);
-            focus.before_frame(world);
-            if (seconds >= 0 && t >= seconds) world.device().quit();
-            if (b && seconds < 0 && b->finished()) world.device().quit();
-        };
-        w.on_focus_lost = [&focus] { focus.lost(); };
-        w.on_focus_gained = [&focus] { focus.gained(); };
+        w.fps = options.fps.value_or(0);
+        // --autoplay plays in the window too, through the same input as the mouse, and ends with the bot.
+        if (options.autoplay && !session.replay()) bot = std::make_unique<Autoplay>(world);
+        if (session.replay()) watch_replay(session, options, w);
+        else play_session(session, options, w, bot.get(), files.get());
         if (options.screenshot) {
             w.screenshot_path = *options.screenshot;
             w.screenshot_at = options.screenshot_at.value_or(0);
         }
-        return w;
+        if (options.frame_stats) w.frame_stats_path = *options.frame_stats;
     }
 
     int finish(int status) {
@@ -64,11 +96,11 @@ struct WindowGame {
 
 }  // namespace
 
-int run_window(const Options& o, const std::string& exe) {
+int run_window(const Options& o, const std::string& exe, std::optional<Recording> replay) {
 #ifdef __EMSCRIPTEN__
-    auto* game = new WindowGame(o, exe);
+    auto* game = new WindowGame(o, exe, std::move(replay));
     web_page_attach(&game->session.world());
-    present::start_page_run(game->session.world(), game->window_options(), [game](int status) {
+    present::start_page_run(game->session.world(), game->w, [game](int status) {
         int end = game->finish(status);
         web_page_attach(nullptr);
         delete game;
@@ -76,8 +108,8 @@ int run_window(const Options& o, const std::string& exe) {
     });
     return 0;
 #else
-    WindowGame game(o, exe);
-    return game.finish(present::run_window(game.session.world(), game.window_options()));
+    WindowGame game(o, exe, std::move(replay));
+    return game.finish(present::run_window(game.session.world(), game.w));
 #endif
 }
 

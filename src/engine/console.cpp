@@ -18,6 +18,7 @@ void Console::remove_owned_by(const void* owner) {
 }
 
 std::string Console::run(const std::string& line) {
+    if (listener_) listener_(line);
     auto words = split(line);
     if (words.empty()) return "empty console command";
     auto it = commands_.find(words[0]);

@@ -20,6 +20,8 @@ public:
     // Runs "name arg arg..."; the answer is empty on success.
     std::string run(const std::string& line);
     std::vector<std::string> names() const;
+    // Hears every line run, before it runs (the replay recorder); empty removes it.
+    void set_listener(std::function<void(const std::string& line)> l) { listener_ = std::move(l); }
 
     static std::vector<std::string> split(const std::string& line);
 
@@ -29,6 +31,7 @@ private:
         const void* owner = nullptr;
     };
     std::map<std::string, Command> commands_;
+    std::function<void(const std::string&)> listener_;
 };
 
 }  // namespace engine

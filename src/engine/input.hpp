@@ -21,12 +21,30 @@ struct PointerEvent {
     vec2 position;
 };
 
+// Hears every input as it is handed to the engine (the replay recorder).
+class InputListener {
+public:
+    virtual ~InputListener() = default;
+    virtual void on_pointer(const PointerEvent& e) = 0;
+    virtual void on_key(const std::string& name, bool down) = 0;
+    virtual void on_move_axis(vec2 axis) = 0;
+};
+
 // Everything the player did since the last frame, handed to the world at the start of a frame.
 // Pointer events are routed to the top-most shown widget under the pointer.
 class Input {
 public:
-    void push_pointer(PointerEvent e) { queued_pointers_.push_back(e); }
-    void push_key(const std::string& name, bool down) { queued_keys_.push_back({name, down}); }
+    void push_pointer(PointerEvent e) {
+        if (listener_) listener_->on_pointer(e);
+        queued_pointers_.push_back(e);
+    }
+    void push_key(const std::string& name, bool down) {
+        if (listener_) listener_->on_key(name, down);
+        queued_keys_.push_back({name, down});
+    }
+    // At most one listener; null removes it.
+    void set_listener(InputListener* l) { listener_ = l; }
+    InputListener* listener() const { return listener_; }
 
     bool key_held(const std::string& name) const { return held_.count(name) != 0; }
     bool key_pressed(const std::string& name) const { return pressed_.count(name) != 0; }
@@ -34,7 +52,10 @@ public:
 
     // A direction from the keyboard or a gamepad stick, length at most 1; the window run sets it.
     vec2 move_axis() const { return move_axis_; }
-    void set_move_axis(vec2 v) { move_axis_ = v; }
+    void set_move_axis(vec2 v) {
+        if (listener_ && (v.x != move_axis_.x || v.y != move_axis_.y)) listener_->on_move_axis(v);
+        move_axis_ = v;
+    }
 
     // The widget a pointer pressed and is dragging, if any.
     Widget* captured(int pointer) const;
@@ -64,6 +85,7 @@ private:
     std::set<std::string> held_, pressed_;
     std::map<int, Widget*> capture_;
     vec2 move_axis_;
+    InputListener* listener_ = nullptr;
 };
 
 }  // namespace engine

@@ -2,6 +2,11 @@
 
 namespace engine {
 
+void ScriptedAdService::set_answer(Answer a) {
+    answer_ = a;
+    if (listener_) listener_(a == Answer::finished ? "finished" : a == Answer::skipped ? "skipped" : "failed");
+}
+
 void ScriptedAdService::show(const std::string& placement, std::function<void(AdResult)> done) {
     placement_ = placement;
     if (pending_ || !ready_) {

@@ -13,8 +13,13 @@ class ScriptedAdService : public AdService {
 public:
     enum class Answer { finished, skipped, failed };
 
-    void set_ready(bool ready) { ready_ = ready; }
-    void set_answer(Answer a) { answer_ = a; }
+    void set_ready(bool ready) {
+        ready_ = ready;
+        if (listener_) listener_(ready ? "ready" : "unready");
+    }
+    void set_answer(Answer a);
+    // Hears every change of the answers, by its script word (the replay recorder).
+    void set_listener(std::function<void(const char* answer)> l) { listener_ = std::move(l); }
     void set_duration(double seconds) { duration_ = seconds; }
 
     bool is_ready(const std::string&) const override { return ready_; }
@@ -32,6 +37,7 @@ private:
     std::string placement_;
     std::function<void(AdResult)> pending_;
     std::vector<std::function<void(AdResult)>> refused_;
+    std::function<void(const char*)> listener_;
 };
 
 }  // namespace engine

@@ -316,7 +316,9 @@ void World::run_physics() {
 }
 
 void World::frame(double real_delta) {
+    if (frame_hook_) frame_hook_(real_delta);
     if (!(real_delta > 0)) real_delta = 0;
+    in_frame_ = true;
     ++time_.frame;
     debug_.begin_frame();
     time_.real_delta = real_delta;
@@ -339,6 +341,7 @@ void World::frame(double real_delta) {
     flush_destroys();
     apply_scene_switch();
     compact_registry();
+    in_frame_ = false;
 }
 
 void World::flush_destroys() {

@@ -98,6 +98,11 @@ public:
     // scene switches.
     void frame(double real_delta);
     void set_draw(std::function<void()> draw) { draw_ = std::move(draw); }
+    // Called first thing in every frame with its real time, which it may change: a replay runs the
+    // recorded frame times, a recorder notes them. Empty removes it.
+    void set_frame_hook(std::function<void(double& real_delta)> hook) { frame_hook_ = std::move(hook); }
+    // Whether a frame is running now (input handed in between frames belongs to the next one).
+    bool in_frame() const { return in_frame_; }
     // Called after every scene switch with the new scene's name.
     void set_scene_listener(std::function<void(const std::string&)> f) { scene_listener_ = std::move(f); }
     // Switches at once (used at start-up before the first frame).
@@ -175,6 +180,8 @@ private:
     std::vector<SceneObject*> shown_in_build_;  // older objects shown while building
     Camera* main_camera_ = nullptr;
     std::function<void()> draw_;
+    std::function<void(double&)> frame_hook_;
+    bool in_frame_ = false;
     std::function<void(const std::string&)> scene_listener_;
     uint64_t object_ids_ = 0;
     uint64_t shown_or_hidden_ = 0;

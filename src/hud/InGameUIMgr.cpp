@@ -2,8 +2,10 @@
 
 
 #include "engine/log.hpp"
+#include "hud/GainPopups.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
+#include "engine/sprite.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
 #include "services/rouletteMgr.hpp"
@@ -66,12 +68,16 @@ std::string InGameUIMgr::AlarmText(AlarmType type, int level, int n, bool englis
                                             "번 토끼가 울었습니다."};
     static constexpr const char* killEn[] = {"The wolf kill the chick NUMBER ", "The wolf kill the chicken NUMBER ",
                                              "The wolf kill the duck NUMBER ", "The wolf kill the rabbit NUMBER "};
+    // The object particle follows the animal's last syllable: 닭 ends in a consonant (을), the
+    // others in a vowel (를).
+    static constexpr const char* killKo[] = {"번 병아리를 죽였습니다.", "번 닭을 죽였습니다.", "번 오리를 죽였습니다.",
+                                             "번 토끼를 죽였습니다."};
     switch (type) {
         case AlarmType::house_die:
             return english ? dieEn[i][0] + Num(n) + dieEn[i][1] : Num(n) + dieKo[i];
         case AlarmType::house_cry: return english ? cryEn[i] + Num(n) + " is crying" : Num(n) + cryKo[i];
         case AlarmType::wolf_kill_house:
-            return english ? killEn[i] + Num(n) : "늑대가 " + Num(n) + "번 병아리를 죽였습니다.";
+            return english ? killEn[i] + Num(n) : "늑대가 " + Num(n) + killKo[i];
         default: return "";
     }
 }
@@ -134,18 +140,57 @@ void InGameUIMgr::SwitchActionBtn(int i) {
         Show(trapPayText ? &trapPayText->object() : nullptr, false);
     }
     if (crrActiveAction == ActionEnum::House) {
-        Show(HouseActionPanel, true);
+        ShowLevelChooser(true, static_cast<int>(HouseSprites.size()));
         const int houses = ActiveHouseCount(1);
         Show(CannotuseAction, houses == 10);
         if (houses == 10) world().log().info("개수  :" + std::to_string(houses));
     } else {
-        Show(HouseActionPanel, false);
+        // Towers have their levels too, chosen on the same row (touch has no number keys).
+        ShowLevelChooser(crrActiveAction == ActionEnum::Tower, static_cast<int>(TowerSprites.size()));
         if (crrActiveAction == ActionEnum::Tower) {
             Show(trapPayText ? &trapPayText->object() : nullptr, true);
             if (trapPayText && gameMgr) trapPayText->text = Price(gameMgr->TOWER_PAYS[0]);
         }
         Show(CannotuseAction, false);
     }
+    RefreshLevelPays();
+}
+
+void InGameUIMgr::ShowLevelChooser(bool on, int levels) {
+    Show(HouseActionPanel, on);
+    for (size_t k = 0; k < LevelChoices.size(); ++k) Show(LevelChoices[k], static_cast<int>(k) < levels);
+}
+
+// Each level's button carries the price of that level of the main action.
+void InGameUIMgr::RefreshLevelPays() {
+    const std::vector<int>* pays = crrActiveAction == ActionEnum::House   ? &housePays
+                                   : crrActiveAction == ActionEnum::Tower ? &towerPays
+                                                                          : nullptr;
+    for (size_t k = 0; k < LevelPayTexts.size(); ++k)
+        if (LevelPayTexts[k]) LevelPayTexts[k]->text = pays && k < pays->size() ? std::to_string((*pays)[k]) : "";
+    if (crrActiveAction == ActionEnum::Tower && trapPayText && ActiveActionLevel >= 1 &&
+        ActiveActionLevel <= static_cast<int>(towerPays.size()))
+        trapPayText->text = Price(towerPays[static_cast<size_t>(ActiveActionLevel - 1)]);
+}
+
+engine::vec2 InGameUIMgr::ClearOfControls(engine::vec2 at, engine::vec2 size) const {
+    auto blocked = [&](engine::vec2 p) {
+        const float x0 = p.x - size.x * 0.5f, y0 = p.y - size.y * 0.5f;
+        for (const engine::Widget* w : MarkerClearance) {
+            if (!w || !w->shown()) continue;
+            const engine::rect r = w->screen_rect();
+            if (x0 < r.x + r.w && r.x < x0 + size.x && y0 < r.y + r.h && r.y < y0 + size.y) return true;
+        }
+        return false;
+    };
+    constexpr int kSteps = 48;
+    const engine::vec2 centre{640, 360};
+    for (int step = 0; step <= kSteps; ++step) {
+        const float t = static_cast<float>(step) / kSteps;
+        const engine::vec2 p{at.x + (centre.x - at.x) * t, at.y + (centre.y - at.y) * t};
+        if (!blocked(p)) return p;
+    }
+    return at;
 }
 
 void InGameUIMgr::SetBuildingLevel(int i) {
@@ -159,7 +204,9 @@ void InGameUIMgr::SetBuildingLevel(int i) {
     if (mainButton && house) mainButton->sprite = HouseSprites[i - 1];
     if (mainButton && tower) mainButton->sprite = TowerSprites[i - 1];
     ActiveActionLevel = i;
-    Show(CannotuseAction, ActiveHouseCount(i) == 10);
+    // Only houses run out; a tower level is never blocked by the count of houses of that level.
+    Show(CannotuseAction, house && ActiveHouseCount(i) == 10);
+    RefreshLevelPays();
 }
 
 void InGameUIMgr::UpdateActionPay(int pay) {
@@ -212,24 +259,95 @@ void InGameUIMgr::SetHouseStatusText(int level, int value) {
 void InGameUIMgr::UpdateHousePay(std::span<const int> list) {
     for (size_t i = 0; i < list.size() && i < HousePayTexts.size(); ++i)
         if (HousePayTexts[i]) HousePayTexts[i]->text = std::to_string(list[i]);
+    housePays.assign(list.begin(), list.end());
+    RefreshLevelPays();
 }
 
 void InGameUIMgr::UpdateTowerPay(std::span<const int> list) {
     for (size_t i = 0; i < list.size() && i < TowerPayTexts.size(); ++i)
         if (TowerPayTexts[i]) TowerPayTexts[i]->text = std::to_string(list[i]);
+    towerPays.assign(list.begin(), list.end());
+    RefreshLevelPays();
 }
 
 void InGameUIMgr::OpenGameResultPanel(bool isWinGame, int reward) {
     Show(GameResultPanel, true);
     Show(WinImage, isWinGame);
     Show(LoseImage, !isWinGame);
+    Show(TimeOutImage, false);
     if (GameRewardText) GameRewardText->text = std::to_string(reward);
+    if (isWinGame && reward > 0) launch(CountUpReward(reward));
+}
+
+// The won reward counts up from 0 over its first second on the panel (real time: the game is
+// frozen behind it), ending on the exact reward.
+engine::Routine InGameUIMgr::CountUpReward(int reward) {
+    constexpr double kCount = 0.8;
+    const double start = world().time().real_time;
+    for (;;) {
+        const double t = (world().time().real_time - start) / kCount;
+        if (t >= 1 || !GameRewardText) break;
+        GameRewardText->text = std::to_string(static_cast<int>(reward * t));
+        co_await engine::next_frame();
+    }
+    if (GameRewardText) GameRewardText->text = std::to_string(reward);
+}
+
+void InGameUIMgr::OpenTimeOutPanel(int reward) {
+    OpenGameResultPanel(false, reward);
+    Show(LoseImage, false);
+    Show(TimeOutImage, true);
+}
+
+void InGameUIMgr::SetCashReviveAffordable(bool affordable) {
+    if (!ReviveCashButton) return;
+    ReviveCashButton->interactable = affordable;
+    ReviveCashButton->sprite = affordable ? "button_blue" : "button_grey";  // plainly out of reach
 }
 
 void InGameUIMgr::CloseGameResultPanel() { Show(GameResultPanel, false); }
 
 void InGameUIMgr::OpenFinalGoalDoor() {
     if (FinalGoal) Show(FinalGoal->child(0), true);
+}
+
+void InGameUIMgr::SetChaseWarning(bool chased) {
+    if (ChaseGlow && ChaseGlow->active_self() != chased) ChaseGlow->set_active(chased);
+}
+
+void InGameUIMgr::ShowStageBanner(int stage) {
+    if (!StageBanner) return;
+    if (StageBannerText) StageBannerText->text = std::to_string(stage % 100);
+    Show(StageBanner, true);
+    launch(OffAfterSeconds(3, StageBanner));
+}
+
+void InGameUIMgr::UpdatePlacement(engine::vec3 at, bool affordable) {
+    if (!PlacementPreview) return;
+    const size_t level = static_cast<size_t>(ActiveActionLevel - 1);
+    std::string sprite;
+    float side = 1.2f;
+    if (crrActiveAction == ActionEnum::House && level < HouseSprites.size()) sprite = HouseSprites[level];
+    if (crrActiveAction == ActionEnum::Tower && level < TowerSprites.size()) sprite = TowerSprites[level];
+    if (crrActiveAction == ActionEnum::Trap) {
+        sprite = TrapSprite;
+        side = 0.8f;
+    }
+    engine::SceneObject& obj = PlacementPreview->object();
+    if (sprite.empty()) {
+        if (obj.active_self()) obj.set_active(false);
+        return;
+    }
+    if (!obj.active_self()) obj.set_active(true);
+    PlacementPreview->sprite = sprite;
+    PlacementPreview->size = {side, side};
+    // Tinted red when the gold falls short; faint either way, so it never hides what stands there.
+    PlacementPreview->tint = affordable ? engine::color{1, 1, 1, 0.45f} : engine::color{1, 0.3f, 0.25f, 0.5f};
+    obj.set_position({at.x, at.y + (crrActiveAction == ActionEnum::Tower ? 0.2f : 0), at.z});
+}
+
+void InGameUIMgr::ShowGain(engine::vec3 at, int amount) {
+    if (gains) gains->Show(at, amount);
 }
 
 void InGameUIMgr::OpenRouletteAdPanel() {

@@ -13,9 +13,13 @@ namespace engine {
 class SceneObject;
 class Label;
 class Image;
+class Button;
+class Widget;
+class SpriteRenderer;
 }  // namespace engine
 
 class rouletteMgr;
+class GainPopups;
 
 // The in-game HUD: the message box, the action bar, the counters and labels, the result panel and
 // the pop-up panels that pause the game. It only shows what the stage controller tells it.
@@ -37,6 +41,11 @@ public:
     engine::Label* trapPayText = nullptr;
     int ActiveActionLevel = 1;
     engine::SceneObject* KeySellerUI = nullptr;
+    // The level chooser's buttons and the price on each (levels 1..4; towers use the first three).
+    std::vector<engine::SceneObject*> LevelChoices;
+    std::vector<engine::Label*> LevelPayTexts;
+    // The controls and panels an off-screen marker must never cover.
+    std::vector<engine::Widget*> MarkerClearance;
 
     // The panels.
     engine::Label* GoldText = nullptr;
@@ -45,6 +54,8 @@ public:
     engine::SceneObject* GameResultPanel = nullptr;
     engine::SceneObject* WinImage = nullptr;
     engine::SceneObject* LoseImage = nullptr;
+    engine::SceneObject* TimeOutImage = nullptr;  // the lost stage's picture when the clock ran out
+    engine::Button* ReviveCashButton = nullptr;
     std::vector<engine::Label*> HouseStatusBar;
     engine::color redColor{1, 0.25f, 0.2f, 1};
     engine::color whiteColor{1, 1, 1, 1};
@@ -56,6 +67,14 @@ public:
     engine::SceneObject* roulettePanel = nullptr;
     engine::SceneObject* RouletteAdPanel = nullptr;
     engine::SceneObject* doubleTimePanel = nullptr;
+    // Feedback: the red edge while a wolf chases the farmer, the banner that opens a stage.
+    engine::SceneObject* ChaseGlow = nullptr;
+    engine::SceneObject* StageBanner = nullptr;
+    engine::Label* StageBannerText = nullptr;
+    GainPopups* gains = nullptr;  // the "+N" over the farm
+    // The see-through picture of what the main action would put up, at the placement point.
+    engine::SpriteRenderer* PlacementPreview = nullptr;
+    std::string TrapSprite = "trap";
 
     // Alarm messages.
     void OnAlarmMsg(AlarmType type, int subnumber);
@@ -85,6 +104,10 @@ public:
     void UpdateTowerPay(std::span<const int> list);
     void OpenGameResultPanel(bool isWinGame, int reward);
     void CloseGameResultPanel();
+    // The result of a stage whose clock ran out: its own picture, and no revive on offer.
+    void OpenTimeOutPanel(int reward);
+    // The cash revive shows whether the player's cash pays for it.
+    void SetCashReviveAffordable(bool affordable);
     void OpenFinalGoalDoor();
     void OpenRouletteAdPanel();
     void OpenRoulette();
@@ -92,6 +115,17 @@ public:
     void CloseDoubleTimeUI();
     // Declining an offer: the panel closes and play resumes.
     void CloseRouletteAdPanel();
+    void SetChaseWarning(bool chased);
+    // "Stage N" and the goal, for the first seconds of a stage.
+    void ShowStageBanner(int stage);
+    // Where the main action would build, and whether the gold pays for it (pushed by the stage).
+    void UpdatePlacement(engine::vec3 at, bool affordable);
+    // "+N" rising from a place of the farm where gold was made.
+    void ShowGain(engine::vec3 at, int amount);
+
+    // Where a marker of `size` canvas pixels wanted at `at` may sit without covering a control:
+    // `at` itself, or the nearest free point on the way from it toward the screen's centre.
+    engine::vec2 ClearOfControls(engine::vec2 at, engine::vec2 size) const;
 
     // "05 : 00" for 300 seconds; "00 : -01" for -1.
     static std::string PlayTimeText(int time);
@@ -103,5 +137,10 @@ private:
     int ActiveHouseCount(int level) const;
     static void Show(engine::SceneObject* obj, bool on);
 
+    void ShowLevelChooser(bool on, int levels);
+    engine::Routine CountUpReward(int reward);
+    void RefreshLevelPays();
+
     rouletteMgr* roulette = nullptr;
+    std::vector<int> housePays, towerPays;  // the prices as the stage last pushed them
 };

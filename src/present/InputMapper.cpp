@@ -133,6 +133,7 @@ void InputMapper::button(Uint8 b, bool down, engine::Input& input) {
     switch (b) {
         case SDL_CONTROLLER_BUTTON_A: return key("space", down, input);
         case SDL_CONTROLLER_BUTTON_START: return key("escape", down, input);
+        case SDL_CONTROLLER_BUTTON_B: return key("escape", down, input);  // back: closes the top panel
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return key("tab", down, input);
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return key("left", down, input);
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return key("right", down, input);

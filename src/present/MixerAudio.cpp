@@ -35,7 +35,6 @@ MixerAudio::MixerAudio(engine::Log& log) : log_(log), limiter_(frequency, ceilin
     Uint16 format = 0;
     Mix_QuerySpec(&freq, &format, &chans);
     rate_ = freq;
-    bytes_per_second_ = freq * chans * (SDL_AUDIO_BITSIZE(format) / 8);
     channels_ = Mix_AllocateChannels(channel_step);
     Mix_SetPostMix(&MixerAudio::after_mix, this);
     open_ = true;
@@ -83,16 +82,17 @@ void MixerAudio::after_mix(void* self, std::uint8_t* stream, int bytes) {
     me->frames_out_.fetch_add(static_cast<std::uint64_t>(n / 2), std::memory_order_relaxed);
 }
 
+// The game hears of its sounds by its own clock, as a headless run does: a clip's length is read
+// from its file and a voice plays for that long in real time, whatever the device's pace. So a
+// window run and its headless replay make the same choices (the music goes on, an effect waits).
 bool MixerAudio::probe(engine::AudioClip& clip) {
-    if (!open_) return silent_.probe(clip);
-    Mix_Chunk* c = chunk(clip.path);
-    if (!c || bytes_per_second_ <= 0) return false;
-    clip.length = static_cast<double>(c->alen) / bytes_per_second_;
-    return clip.length > 0;
+    if (!silent_.probe(clip)) return false;
+    return !open_ || chunk(clip.path) != nullptr;
 }
 
 void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float level, bool muted) {
-    if (!open_) return silent_.play(voice, clip, loop, level, muted);
+    silent_.play(voice, clip, loop, level, muted);
+    if (!open_) return;
     if (voice < 0) return;
     if (voice >= channels_) channels_ = Mix_AllocateChannels((voice / channel_step + 1) * channel_step);
     Mix_Chunk* c = chunk(clip.path);
@@ -111,7 +111,8 @@ void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float
 }
 
 void MixerAudio::stop(int voice) {
-    if (!open_) return silent_.stop(voice);
+    silent_.stop(voice);
+    if (!open_) return;
     if (has_channel(voice)) Mix_HaltChannel(voice);
 }
 
@@ -120,10 +121,7 @@ void MixerAudio::set_volume(int voice, float level, bool muted) {
     if (has_channel(voice)) gain_of(voice).store(muted ? 0.0f : std::max(level, 0.0f) * headroom);
 }
 
-bool MixerAudio::is_playing(int voice) const {
-    if (!open_) return silent_.is_playing(voice);
-    return has_channel(voice) && Mix_Playing(voice) != 0;
-}
+bool MixerAudio::is_playing(int voice) const { return silent_.is_playing(voice); }
 
 void MixerAudio::update(double real_time) { silent_.update(real_time); }
 

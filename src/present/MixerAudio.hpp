@@ -53,7 +53,6 @@ private:
     engine::Log& log_;
     bool open_ = false;
     int channels_ = 0;
-    int bytes_per_second_ = 0;
     int rate_ = 0;
     std::deque<std::atomic<float>> gains_;  // per channel, read by the mixing thread
     Limiter limiter_;

@@ -57,11 +57,13 @@ LocalRect LocalRect::around(engine::vec2 size, engine::vec2 pivot) {
 
 Painter::Painter(SDL_Renderer* renderer, SpriteCache& sprites) : renderer_(renderer), sprites_(sprites) {}
 
-void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, Crop crop, engine::color tint) {
+void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, Crop crop, engine::color tint,
+                     float raster_pixels) {
     float w = r.width(), h = r.height(), k = at.pixels_per_unit;
     LocalRect c{r.x0 + crop.u0 * w, r.y0 + crop.v0 * h, r.x0 + crop.u1 * w, r.y0 + crop.v1 * h};
     if (name.empty()) return fill(at, c, tint);
-    const SpriteTexture* t = sprites_.get(name, std::max(std::fabs(w), std::fabs(h)) * k);
+    const float pixels = raster_pixels > 0 ? raster_pixels : std::max(std::fabs(w), std::fabs(h)) * k;
+    const SpriteTexture* t = sprites_.get(name, pixels);
     if (!t) return missing(at, r);
     if (!t->texture) return;  // rasterised before the frame is drawn again
     if (c.width() <= 0 || c.height() <= 0 || tint.a <= 0) return;
@@ -73,6 +75,11 @@ void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, 
     float ly0 = at.mirror_y ? -c.y1 : c.y0, ly1 = at.mirror_y ? -c.y0 : c.y1;
     SDL_FRect dst{at.anchor.x + lx0 * k, at.anchor.y - ly1 * k, (lx1 - lx0) * k, (ly1 - ly0) * k};
     if (at.rotation == 0) dst = snapped(dst);
+    // Within a pixel of the texture's own size (rounding of the edges), it is copied as it is.
+    if (std::fabs(dst.w - src.w) <= 1 && std::fabs(dst.h - src.h) <= 1) {
+        dst.w = static_cast<float>(src.w);
+        dst.h = static_cast<float>(src.h);
+    }
     tint_texture(t->texture, tint);
     if (at.rotation == 0 && !at.mirror_x && !at.mirror_y) {
         SDL_RenderCopyF(renderer_, t->texture, &src, &dst);
@@ -139,7 +146,10 @@ void Painter::fill(const Placement& at, LocalRect r, engine::color tint) {
         float y0 = std::min(p[0].y, p[2].y), y1 = std::max(p[0].y, p[2].y);
         SDL_FRect dst = snapped({x0, y0, x1 - x0, y1 - y0});
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        // An opaque fill covers what is under it: a plain fill, far cheaper than a blend.
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_RenderFillRectF(renderer_, &dst);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         return;
     }
     SDL_Vertex v[4] = {vertex(p[0], c), vertex(p[1], c), vertex(p[2], c), vertex(p[3], c)};

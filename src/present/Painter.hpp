@@ -44,7 +44,10 @@ public:
     Painter(SDL_Renderer* renderer, SpriteCache& sprites);
 
     // An empty name draws the rectangle in the tint alone (a plain panel).
-    void sprite(const std::string& name, const Placement& at, LocalRect r, Crop crop, engine::color tint);
+    // `raster_pixels`, when given, is the size the picture is rasterised at (an animation's squash
+    // and stretch scale the texture rather than ask for another); otherwise the rectangle's.
+    void sprite(const std::string& name, const Placement& at, LocalRect r, Crop crop, engine::color tint,
+                float raster_pixels = 0);
     // The share `amount` of the picture swept clockwise from twelve o'clock around the rect's centre.
     void sprite_radial(const std::string& name, const Placement& at, LocalRect r, float amount, engine::color tint);
     void fill(const Placement& at, LocalRect r, engine::color tint);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
+#include "engine/scene_manager.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/sprite.hpp"
 #include "engine/tile_map.hpp"
@@ -14,6 +16,7 @@
 #include "engine/world.hpp"
 #include "present/FontSet.hpp"
 #include "present/Letterbox.hpp"
+#include "present/MapTiles.hpp"
 #include "present/SpriteCache.hpp"
 
 namespace present {
@@ -48,13 +51,13 @@ struct CanvasRoot {
 };
 
 // A canvas is the first object on a branch with a Canvas; everything below belongs to it.
-void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& out) {
-    if (!obj.active()) return;
+void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& out, bool hidden_too) {
+    if (!obj.active() && !hidden_too) return;
     if (auto* c = obj.get_component<engine::Canvas>()) {
         out.push_back({c->sort_order, &obj});
         return;
     }
-    for (auto& ch : obj.children()) collect_canvases(*ch, out);
+    for (auto& ch : obj.children()) collect_canvases(*ch, out, hidden_too);
 }
 
 // There are no bones: the animation an actor plays moves the sprites below it in a way that reads at
@@ -62,7 +65,8 @@ void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& o
 // "idle", "trap", "death" and "attack", the farmer's "Run" and "Idle", and those of the effects the
 // stage's templates replay when they are shown: "pop" (a house's coins rising and fading), "cry" (a
 // shaking bubble), "wave" (a ring spreading out), "alert" (a mark that jumps in and bobs), "dizzy"
-// (stars swaying over a caught wolf) and "chop" (the axe swinging). Other names stand still.
+// (stars swaying over a caught wolf), "chop" (the axe swinging) and "build" (a house landing with a
+// squash). Other names stand still.
 struct Motion {
     engine::vec2 offset;  // world units
     engine::vec2 scale{1, 1};
@@ -166,6 +170,16 @@ Motion dizzy(float t) {
     return m;
 }
 
+// A building just put up: it lands squashed and springs to rest within 0.4 s.
+Motion building(float t) {
+    Motion m;
+    if (t >= 0.4f) return m;
+    float k = t / 0.4f;
+    float s = (1 - k) * std::sin(k * pi * 2.5f);
+    m.scale = {1 + 0.22f * s, 1 - 0.22f * s};
+    return m;
+}
+
 // The axe over the farmer's head, chopping.
 Motion chopping(float t) {
     Motion m;
@@ -187,6 +201,7 @@ Motion motion_named(const std::string& n, float t, float duration) {
     if (n == "wave") return spreading(k);
     if (n == "alert") return alerting(t);
     if (n == "chop") return chopping(t);
+    if (n == "build") return building(t);
     if (n == "dizzy") return dizzy(t);
     return {};
 }
@@ -240,7 +255,8 @@ Renderer::Renderer(SDL_Renderer* renderer, std::vector<std::string> asset_roots,
       log_(log),
       sprites_(std::make_unique<SpriteCache>(renderer, asset_roots, log)),
       fonts_(std::make_unique<FontSet>(renderer, asset_roots)),
-      painter_(renderer, *sprites_) {
+      painter_(renderer, *sprites_),
+      ground_(std::make_unique<MapTiles>(renderer, painter_, *sprites_)) {
     if (!fonts_->error().empty()) log_.error("fonts: " + fonts_->error());
 }
 
@@ -258,11 +274,34 @@ engine::vec2 Renderer::shake_offset(double real_time, double shake_until) {
 // pass, and the frame is drawn again with them: a new screen costs its largest picture, not the
 // sum of all of them.
 void Renderer::draw(engine::World& world) {
+    // A new scene's first frame shows at once; the second prepares all the rest it holds.
+    if (world.scenes().active_name() != scene_) {
+        scene_ = world.scenes().active_name();
+        sprites_->new_scene();
+        prepare_pending_ = true;
+    } else if (prepare_pending_) {
+        prepare_pending_ = false;
+        prepare(world);
+    }
     sprites_->defer(true);
     draw_pass(world);
     sprites_->defer(false);
     if (sprites_->rasterise_deferred()) draw_pass(world);
     sprites_->end_frame();
+}
+
+// A pass over everything the scene holds, hidden or not (panels, effects, objects waiting off
+// stage), asks for every picture it can show; they are rasterised together on the workers, and the
+// scene keeps them while it lasts, so that showing them later never waits. It runs in the scene's
+// second frame, behind the first one shown (the logo, the stage under its opening camera move). The
+// pass's drawing is cleared by the frame's own.
+void Renderer::prepare(engine::World& world) {
+    sprites_->defer(true);
+    everything_ = true;
+    draw_pass(world);
+    everything_ = false;
+    sprites_->defer(false);
+    sprites_->rasterise_deferred();
 }
 
 void Renderer::draw_pass(engine::World& world) {
@@ -297,7 +336,9 @@ void Renderer::draw_world(engine::World& world, const Letterbox& box) {
 
     std::vector<Item> items;
     std::vector<const engine::Label*> labels;
-    for (auto& r : world.roots()) collect(*r, view, items, labels, nullptr);
+    std::vector<const engine::TileMap*> maps;
+    for (auto& r : world.roots()) collect(*r, view, items, labels, maps, nullptr);
+    draw_ground(maps, items, view);
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         return a.order != b.order ? a.order < b.order : a.y > b.y;
     });
@@ -316,9 +357,27 @@ void Renderer::draw_debug_lines(const engine::DebugDraw& debug, const View& view
     for (const engine::DebugDraw::Line& l : debug.lines()) painter_.line(view.to_pixels(l.from), view.to_pixels(l.to), l.tint);
 }
 
+void Renderer::draw_ground(std::vector<const engine::TileMap*>& maps, std::vector<Item>& items, const View& view) {
+    int lowest = std::numeric_limits<int>::max();
+    for (const Item& i : items) lowest = std::min(lowest, i.order);
+    // In drawing order; maps of one order do not overlap on this farm, and keep the tree's order.
+    std::stable_sort(maps.begin(), maps.end(), [](auto* a, auto* b) { return a->order < b->order; });
+    std::vector<const engine::TileMap*> ground;
+    for (const engine::TileMap* m : maps) {
+        if (ground_->usable() && m->order < lowest && (ground.empty() || ground.back()->order <= m->order))
+            ground.push_back(m);
+        else
+            add_tiles(*m, view, items);
+    }
+    if (ground.empty()) return;
+    engine::vec2 origin = view.to_pixels({0, 0, 0});
+    ground_->draw(ground, view.camera->background, {origin, view.pixels_per_unit, view.min, view.max});
+}
+
 void Renderer::collect(const engine::SceneObject& obj, const View& view, std::vector<Item>& items,
-                       std::vector<const engine::Label*>& labels, const engine::Component* animation) const {
-    if (!obj.active()) return;
+                       std::vector<const engine::Label*>& labels, std::vector<const engine::TileMap*>& maps,
+                       const engine::Component* animation) const {
+    if (!obj.active() && !everything_) return;
     if (auto* own = obj.get_component<engine::Skeleton>())
         animation = own;
     else if (auto* states = obj.get_component<engine::StateAnimator>())
@@ -329,17 +388,17 @@ void Renderer::collect(const engine::SceneObject& obj, const View& view, std::ve
         if (auto* s = dynamic_cast<const engine::SpriteRenderer*>(c)) {
             engine::vec2 sc = abs_scale(obj);
             float radius = (std::fabs(s->size.x) + std::fabs(s->size.y)) * std::max(sc.x, sc.y);
-            if (s->visible && !s->sprite.empty() && view.sees(obj.position().xy(), radius))
+            if ((s->visible || everything_) && !s->sprite.empty() && (everything_ || view.sees(obj.position().xy(), radius)))
                 items.push_back({Item::sprite, s->order, y, c, {}, nullptr, animation});
         } else if (auto* m = dynamic_cast<const engine::MeshDisplay*>(c)) {
             if (m->visible && !m->triangles.empty()) items.push_back({Item::mesh, m->order, y, c});
         } else if (auto* t = dynamic_cast<const engine::TileMap*>(c)) {
-            add_tiles(*t, view, items);
+            maps.push_back(t);
         } else if (auto* l = dynamic_cast<const engine::Label*>(c)) {
             if (l->world_space) labels.push_back(l);
         }
     }
-    for (auto& ch : obj.children()) collect(*ch, view, items, labels, animation);
+    for (auto& ch : obj.children()) collect(*ch, view, items, labels, maps, animation);
 }
 
 void Renderer::add_tiles(const engine::TileMap& map, const View& view, std::vector<Item>& items) const {
@@ -378,7 +437,8 @@ void Renderer::draw_sprite(const engine::SpriteRenderer& s, const engine::Compon
     if (m.grounded) offset.y += (m.scale.y - 1) * s.size.y * sc.y * s.pivot.y;  // the bottom edge stays put
     Placement at = place(obj, view.to_pixels(obj.position() + engine::vec3(offset)), view.pixels_per_unit);
     at.rotation += m.rotation;
-    painter_.sprite(s.sprite, at, LocalRect::around(size, s.pivot), {0, 0, fill, 1}, tint);
+    const float still = std::max(std::fabs(s.size.x * sc.x), std::fabs(s.size.y * sc.y)) * view.pixels_per_unit;
+    painter_.sprite(s.sprite, at, LocalRect::around(size, s.pivot), {0, 0, fill, 1}, tint, still);
 }
 
 void Renderer::draw_tile(const engine::TileMap& map, engine::vec3i cell, const engine::Tile& tile, const View& view) {
@@ -406,14 +466,14 @@ void Renderer::draw_mesh(const engine::Component& c, const View& view) {
 
 void Renderer::draw_canvases(engine::World& world, const Letterbox& box) {
     std::vector<CanvasRoot> canvases;
-    for (auto& r : world.roots()) collect_canvases(*r, canvases);
+    for (auto& r : world.roots()) collect_canvases(*r, canvases, everything_);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const CanvasRoot& a, const CanvasRoot& b) { return a.order < b.order; });
     for (auto& c : canvases) draw_widgets(*c.root, box);
 }
 
 void Renderer::draw_widgets(const engine::SceneObject& obj, const Letterbox& box) {
-    if (!obj.active()) return;
+    if (!obj.active() && !everything_) return;
     for (auto& c : obj.components()) draw_widget(*c, box);
     for (auto& ch : obj.children()) draw_widgets(*ch, box);
 }

@@ -26,6 +26,7 @@ namespace present {
 
 class FontSet;
 class Letterbox;
+class MapTiles;
 class SpriteCache;
 
 // Draws a world onto an SDL renderer: the 1280 x 720 canvas letterboxed in the output, the main
@@ -52,12 +53,16 @@ private:
     struct View;
     struct Item;
 
+    void prepare(engine::World& world);
     void draw_pass(engine::World& world);
     void draw_world(engine::World& world, const Letterbox& box);
     // The developer's overlay, over the world and under its labels.
     void draw_debug_lines(const engine::DebugDraw& debug, const View& view);
     void collect(const engine::SceneObject& obj, const View& view, std::vector<Item>& items,
-                 std::vector<const engine::Label*>& labels, const engine::Component* animation) const;
+                 std::vector<const engine::Label*>& labels, std::vector<const engine::TileMap*>& maps,
+                 const engine::Component* animation) const;
+    // Tile maps under every other item come from the pre-drawn pieces; the others are drawn by cell.
+    void draw_ground(std::vector<const engine::TileMap*>& maps, std::vector<Item>& items, const View& view);
     void add_tiles(const engine::TileMap& map, const View& view, std::vector<Item>& items) const;
     void draw_item(const Item& item, const View& view);
     void draw_sprite(const engine::SpriteRenderer& s, const engine::Component* animation, const View& view);
@@ -75,6 +80,10 @@ private:
     std::unique_ptr<SpriteCache> sprites_;
     std::unique_ptr<FontSet> fonts_;
     Painter painter_;
+    std::unique_ptr<MapTiles> ground_;
+    std::string scene_;        // the scene shown
+    bool prepare_pending_ = false;
+    bool everything_ = false;  // the preparing pass: hidden objects and widgets too
 };
 
 }  // namespace present

@@ -4,7 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <bit>
+#include <cmath>
 
 #include "engine/asset_error.hpp"
 #include "engine/log.hpp"
@@ -15,7 +15,6 @@ namespace present {
 namespace {
 
 constexpr int smallest_size = 8;
-constexpr int fine_steps_from = 512;  // above this, quarter steps: big pictures cost the most
 constexpr unsigned long long sweep_every = 60;
 
 SDL_Surface* surface_from_memory(const std::string& data, bool svg, int size) {
@@ -74,18 +73,10 @@ SpriteCache::~SpriteCache() {
         for (auto& [size, t] : e.sizes) SDL_DestroyTexture(t.texture);
 }
 
-// Steps of 8, 12, 16, 24, ..., 384, 512, then quarters: 640, 768, 896, 1024, 1280, ... Never more
-// than half again the size drawn; a full-canvas picture (1280) is rasterised at its own size.
+// The drawn size in whole pixels: a texture as large as its picture on screen is copied without
+// scaling, the cheapest copy there is. (Animations squash the picture, not its size: see Painter.)
 int SpriteCache::bucket(float pixels) {
-    int size = smallest_size;
-    while (size < pixels && size < 8192) {
-        if (size >= fine_steps_from) {
-            size += static_cast<int>(std::bit_floor(static_cast<unsigned>(size))) / 4;
-        } else {
-            size = (size & (size - 1)) == 0 ? size + size / 2 : size / 3 * 4;
-        }
-    }
-    return size;
+    return std::clamp(static_cast<int>(std::ceil(pixels - 0.01f)), smallest_size, 8192);
 }
 
 size_t SpriteCache::texture_count() const {
@@ -164,7 +155,7 @@ void SpriteCache::end_frame() {
     if (++frame_ % sweep_every != 0) return;
     for (auto& [name, e] : entries_)
         for (auto it = e.sizes.begin(); it != e.sizes.end();) {
-            if (frame_ - it->second.last_used <= keep_frames) {
+            if (it->second.last_used >= scene_start_ || frame_ - it->second.last_used <= keep_frames) {
                 ++it;
                 continue;
             }

@@ -52,9 +52,8 @@ private:
 };
 
 // Sprites by name ("wolf_lv1" is sprites/wolf_lv1.svg, or .png) as textures of one renderer. The
-// art is vector, so it is rasterised at the size it is drawn at; sizes are rounded up to a few
-// steps so that a sprite shown at many sizes keeps only a handful of textures, and a size not
-// drawn for a while is let go.
+// art is vector, so it is rasterised at the size it is drawn at, in whole pixels; a scene keeps the
+// sizes it has drawn while it lasts, and sizes of earlier scenes not drawn for a while are let go.
 class SpriteCache {
 public:
     // Frames a texture stays without being drawn (some seconds of play).
@@ -77,12 +76,16 @@ public:
     // and is noted; `rasterise_deferred` then makes all of them at once on worker threads (the
     // textures on this thread) and says whether there were any.
     void defer(bool on) { deferring_ = on; }
+    bool deferring() const { return deferring_; }
     bool rasterise_deferred();
 
-    // One frame has been drawn: sizes not asked for in `keep_frames` frames are let go.
+    // A new scene begins: from now on the sizes it asks for are kept while it lasts.
+    void new_scene() { scene_start_ = frame_; }
+    // One frame has been drawn: sizes the scene has not asked for, and not for `keep_frames`
+    // frames, are let go.
     void end_frame();
 
-    // The size a sprite shown `pixels` large is rasterised at.
+    // The size a sprite shown `pixels` large is rasterised at: its own, in whole pixels.
     static int bucket(float pixels);
     size_t texture_count() const;
 
@@ -108,6 +111,7 @@ private:
     std::vector<std::pair<Entry*, int>> deferred_;
     SpriteTexture waiting_;
     unsigned long long frame_ = 0;
+    unsigned long long scene_start_ = 0;
 };
 
 }  // namespace present

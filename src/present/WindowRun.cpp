@@ -13,6 +13,7 @@
 
 #include "engine/resources.hpp"
 #include "engine/world.hpp"
+#include "present/FrameStats.hpp"
 #include "present/InputMapper.hpp"
 #include "present/Letterbox.hpp"
 #include "present/Renderer.hpp"
@@ -60,9 +61,11 @@ struct Session {
     SDL_Renderer* sdl;
     Renderer renderer;
     InputMapper input;
+    FrameStats stats;
     bool shot_pending;
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
+    bool vsync_ = true;  // the browser's frames wait for the display
 
     Session(engine::World& w, WindowOptions o, SDL_Window* win, SDL_Renderer* r)
         : world(w), options(std::move(o)), window(win), sdl(r), renderer(r, w.resources().roots(), w.log()),
@@ -89,9 +92,9 @@ struct Session {
                 if (what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_SHOWN) focus_gained();
             }
             if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) toggle_fullscreen(window);
-            input.handle(e, world.input());
+            if (!options.input_off) input.handle(e, world.input());
         }
-        input.update(world.input());
+        if (!options.input_off) input.update(world.input());
         if (world.device().never_sleep && SDL_IsScreenSaverEnabled()) SDL_DisableScreenSaver();
     }
 
@@ -123,8 +126,13 @@ struct Session {
         double delta = std::min((now - last) / ticks, longest_frame);
         last = now;
         if (options.before_frame) options.before_frame(world.time().real_time);
+        Uint64 begun = SDL_GetPerformanceCounter();
         world.frame(delta);
+        Uint64 drawn = SDL_GetPerformanceCounter();
         SDL_RenderPresent(sdl);
+        Uint64 shown = SDL_GetPerformanceCounter();
+        // Presenting with vsync waits for the display: that frame's cost ends where the present begins.
+        stats.add(world.scenes().active_name(), world.time().real_time, ((vsync_ ? drawn : shown) - begun) / ticks);
         return true;
     }
 
@@ -132,13 +140,17 @@ struct Session {
     void loop() {
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(sdl, &info);
-        const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
+        // SDL's software renderer reports vsync but presents at once: it is paced by hand.
+        const bool vsync =
+            (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE) && options.fps == 0;
+        const double paced_frame = options.fps > 0 ? 1.0 / options.fps : frame_without_vsync;
+        if (options.fps > 0) SDL_RenderSetVSync(sdl, 0);  // the clock paces, above the display's rate too
+        vsync_ = vsync;
         for (;;) {
             Uint64 started = SDL_GetPerformanceCounter();
             if (!step()) break;
             double spent = (SDL_GetPerformanceCounter() - started) / ticks;
-            if (!vsync && spent < frame_without_vsync)
-                SDL_Delay(static_cast<Uint32>((frame_without_vsync - spent) * 1000));
+            if (!vsync && spent < paced_frame) SDL_Delay(static_cast<Uint32>((paced_frame - spent) * 1000));
         }
     }
 };
@@ -234,6 +246,12 @@ int run_window(engine::World& world, const WindowOptions& options) {
     world.set_draw([&session] { session.draw(); });
     session.loop();
     world.set_draw(nullptr);
+    std::string error;
+    if (!options.frame_stats_path.empty() && !session.stats.write(options.frame_stats_path, error)) {
+        world.log().error("window: " + error);
+        std::fprintf(stderr, "barnguard: %s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }
 

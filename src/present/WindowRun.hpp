@@ -19,6 +19,12 @@ struct WindowOptions {
     // Saves what the window shows once the real time reaches screenshot_at; empty: never.
     std::string screenshot_path;
     double screenshot_at = 0;
+    // Frames a second, paced by the clock; 0: the display's (vsync), else 60.
+    int fps = 0;
+    // Watching a replay: the window's mouse, keys and pads do not reach the game.
+    bool input_off = false;
+    // Writes what the frames cost (see FrameStats) to this file at the end; empty: never.
+    std::string frame_stats_path;
 };
 
 // Plays the world in a resizable window titled "Barnguard" until the game quits or the window is

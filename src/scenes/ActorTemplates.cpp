@@ -25,6 +25,7 @@
 #include "scenes/ReplayOnShow.hpp"
 #include "scenes/WolfLook.hpp"
 #include "wolves/EnemySight.hpp"
+#include "wolves/EyesOnBody.hpp"
 #include "wolves/FieldOfView.hpp"
 #include "wolves/SightController.hpp"
 #include "wolves/WolfMgr.hpp"
@@ -332,7 +333,11 @@ engine::ObjectTemplate ActorTemplates::Wolf() const {
                 wave.set_active(false);
                 mgr.UltrawaveEffect = &wave;
 
-                SceneObject& eyes = Child(body, "Vision");
+                // The eyes stand beside the wolf root, following the body: below it, the first
+                // death would end their search, and a revived wolf would never look around again.
+                SceneObject& eyes = root.world().create_object("WolfVision", root.parent());
+                eyes.set_position(body.position());
+                eyes.add_component<EyesOnBody>().body = &body;
                 auto& viewMesh = eyes.add_component<engine::MeshDisplay>();
                 viewMesh.visible = false;
                 auto& fov = eyes.add_component<FieldOfView>();
@@ -406,10 +411,12 @@ JoyStickController& ActorTemplates::BuildJoyStick(SceneObject& canvas, PlayerMan
     auto& area = pad.add_component<engine::DragArea>();
     area.size = {player.padSize, player.padSize};
     area.sprite = "joystick_base";
+    area.tint = {1, 1, 1, 0.55f};  // see-through: the field under the pad stays readable
     SceneObject& knob = Child(pad, "Stick");
     auto& knobImage = knob.add_component<engine::Image>();
     knobImage.size = {player.knobSize, player.knobSize};
     knobImage.sprite = "joystick_knob";
+    knobImage.tint = {1, 1, 1, 0.8f};
     knobImage.catches_pointer = false;  // the pad takes the finger, over the knob too
     auto& joy = pad.add_component<JoyStickController>();
     joy.Stick = &knob;

@@ -34,8 +34,8 @@ public:
 
     // Wolf root "Wolf" (stays at the origin) > body "WolfBody" (tag "Wolf": WolfMgr, path agent,
     // destination setter, circle, body) > sprite holder "Sprite" with one level animation per
-    // level, health bar, level text, finding mark, wave effect and the eyes "Vision"; beside the
-    // body the sight cone "SightCone".
+    // level, health bar, level text, finding mark and wave effect; beside the body the sight cone
+    // "SightCone"; beside the root, following the body, the eyes "WolfVision".
     engine::ObjectTemplate Wolf() const;
     // The farmer "Player" (tag "Player") with his pointer, cutting indicator and sweat drops. The
     // stage gives him the tree map (PlayerManager::tileMap).

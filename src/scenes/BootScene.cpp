@@ -7,6 +7,8 @@
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "scenes/LobbyKeys.hpp"
+#include "scenes/TutorialDots.hpp"
 #include "scenes/UiFactory.hpp"
 #include "services/EffectMusicMgr.hpp"
 #include "services/RewardedAdsManager.hpp"
@@ -158,6 +160,18 @@ void BuildTutorial(World& w, SceneObject& mainUI, MainController& ctr) {
                                         "button_green", [&ctr] { ctr.TutorialStart(); }, "시작하기", "tutorial_start");
     ctr.TutorialCloseBtn = &FieldButton(w, panel, "TutorialCloseBtn", {375, -246}, "CloseTutorial", {220, 70},
                                         "button_orange", [&ctr] { ctr.CloseTutorial(); }, "닫기", "tutorial_close");
+    // Closed from any page: the corner's cross, or Esc.
+    ui::MakeButton(w, &panel, "CloseTutorialCorner", {510, 290}, {80, 80}, "button_close",
+                   [&ctr] { ctr.CloseTutorial(); });
+    auto& dots = panel.add_component<TutorialDots>();
+    dots.ctr = &ctr;
+    const int pages = static_cast<int>(ctr.TutorialPageList.size());
+    for (int i = 0; i < pages; ++i) {
+        const float x = 28.0f * (static_cast<float>(i) - 0.5f * static_cast<float>(pages - 1));
+        engine::Image& dot = ui::Picture(w, &panel, "PageDot" + std::to_string(i + 1), {x, -232}, {14, 14}, "");
+        dot.catches_pointer = false;
+        dots.dots.push_back(&dot);
+    }
     ctr.TutorialPanel->set_active(false);
 }
 
@@ -251,6 +265,7 @@ void BuildBootScene(World& world) {
     BuildSettingPage(world, mainUI, ctr);
     BuildFirstToonPanel(world, mainUI, ctr);
     BuildLogo(world, mainUI, ctr);
+    mainUI.add_component<LobbyKeys>().ctr = &ctr;
 }
 
 }  // namespace scenes

@@ -57,6 +57,10 @@ engine::ObjectTemplate HouseTemplate(const HouseConfig& c, int layer) {
 
                 const engine::vec2 look{c.size.x * kLookScale, c.size.y * kLookScale};
                 house.normalObj = &Look(root, "normalObj", c.sprite, look, kStandingOrder);
+                // Every placing lands with a squash.
+                auto& landing = house.normalObj->add_component<ReplayOnShow>();
+                landing.skeleton = &house.normalObj->add_component<engine::Skeleton>();
+                landing.animation = "build";
                 house.dieObj = &Look(root, "dieObj", c.deadSprite, look, kStandingOrder);
                 house.dieObj->set_active(false);
                 // The cry bubble by the roof and the coins over it.

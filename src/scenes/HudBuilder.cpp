@@ -1,12 +1,15 @@
 #include "scenes/HudBuilder.hpp"
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "hud/EdgePulse.hpp"
 #include "hud/InGameUIMgr.hpp"
 #include "scenes/LevelRing.hpp"
 #include "scenes/StageConfig.hpp"
@@ -76,6 +79,31 @@ SceneObject& Marker(World& w, SceneObject* parent, const std::string& name, cons
     return marker;
 }
 
+// Under every control: the red edge that beats while a wolf chases the farmer, and the banner
+// that names the stage and its goal for its first three seconds.
+void BuildFeedback(World& w, SceneObject& hud, InGameUIMgr& ui) {
+    engine::Image& glow = Icon(w, &hud, "ChaseGlow", ui::kCentre, ui::kScreen, "edge_glow");
+    auto& pulse = glow.object().add_component<EdgePulse>();
+    pulse.image = &glow;
+    glow.object().set_active(false);
+    ui.ChaseGlow = &glow.object();
+
+    engine::Image& banner = Icon(w, &hud, "StageBanner", {640, 400}, {820, 150}, "message_banner");
+    engine::Label& word = Caption(w, &banner.object(), "StageBannerWord", {-110, 28}, "스테이지", "ingame_banner_stage",
+                                  44, {300, 60}, kLight);
+    word.outline = ui::kOutline;
+    word.align = engine::TextAlign::right;
+    engine::Label& number = ui::Text(w, &banner.object(), "StageBannerText", {110, 28}, "", 44, {120, 60}, {}, kLight);
+    number.outline = ui::kOutline;
+    number.align = engine::TextAlign::left;
+    engine::Label& goal = Caption(w, &banner.object(), "StageBannerGoal", {0, -30}, "골드 10000으로 열쇠를 사서 문으로!",
+                                  "ingame_banner_goal", 28, {740, 44}, kLight);
+    goal.outline = ui::kOutline;
+    banner.object().set_active(false);
+    ui.StageBanner = &banner.object();
+    ui.StageBannerText = &number;
+}
+
 void BuildCounters(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage) {
     SceneObject& top = Icon(w, &hud, "TopBar", {400, 676}, {760, 76}, "hud_plate").object();
     Icon(w, &top, "GoldIcon", {-330, 0}, {52, 52}, "icon_gold");
@@ -89,11 +117,33 @@ void BuildCounters(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage
 }
 
 // Two columns under the top bar, clear of the joystick: the houses (icon, count, price) and the
-// towers (icon, price), on a dim backdrop that keeps the numbers readable over any ground.
+// towers (icon, price), on a dim backdrop that keeps the numbers readable over any ground. A tap
+// folds it to a slim strip of the house counts (the prices are on the level chooser too), and
+// opens it again; it starts folded, to leave the field in view.
 void BuildHouseStatus(World& w, SceneObject& hud, InGameUIMgr& ui) {
     static constexpr const char* icons[] = {"icon_chick", "icon_chicken", "icon_duck", "icon_rabbit"};
-    engine::Image& backdrop = Icon(w, &hud, "StatusBackdrop", {138, 485}, {256, 280}, "");
+    struct Fold {
+        engine::Button* backdrop = nullptr;
+        engine::Image* arrow = nullptr;
+        SceneObject* towers = nullptr;
+        std::vector<engine::Label*> pays;
+        bool open = true;
+        void Set(bool on) {
+            open = on;
+            backdrop->size = on ? vec2{256, 280} : vec2{112, 280};
+            backdrop->object().set_position({on ? 138.0f : 66.0f, 485, 0});
+            arrow->sprite = on ? "button_arrow_left" : "button_arrow_right";
+            arrow->object().set_local_position({on ? 108.0f : 36.0f, -122, 0});
+            towers->set_active(on);
+            for (engine::Label* p : pays) p->object().set_active(on);
+        }
+    };
+    auto fold = std::make_shared<Fold>();
+    engine::Button& backdrop = ui::MakeButton(w, &hud, "ToggleStatusPanel", {138, 485}, {256, 280}, "",
+                                              [fold] { fold->Set(!fold->open); });
     backdrop.tint = {0.12f, 0.07f, 0.03f, 0.28f};
+    fold->backdrop = &backdrop;
+    fold->arrow = &Icon(w, &backdrop.object(), "FoldArrow", {108, -122}, {30, 30}, "button_arrow_left");
     SceneObject& houses = ui::Node(w, &hud, "HouseStatus", {50, 0});
     for (int i = 0; i < 4; ++i) {
         const float y = 590 - 70.0f * i;
@@ -102,6 +152,7 @@ void BuildHouseStatus(World& w, SceneObject& hud, InGameUIMgr& ui) {
                                              {60, 34}));
         ui.HousePayTexts.push_back(
             &Counter(w, &houses, "HousePayTexts" + std::to_string(i + 1), {77, y - 16}, 22, {90, 30}));
+        fold->pays.push_back(ui.HousePayTexts.back());
     }
     SceneObject& towers = ui::Node(w, &hud, "TowerStatus", {175, 0});
     for (int i = 0; i < 3; ++i) {
@@ -109,6 +160,8 @@ void BuildHouseStatus(World& w, SceneObject& hud, InGameUIMgr& ui) {
         Icon(w, &towers, "TowerIcon" + std::to_string(i + 1), {0, y}, {50, 50}, "tower_lv" + std::to_string(i + 1));
         ui.TowerPayTexts.push_back(&Counter(w, &towers, "TowerPayTexts" + std::to_string(i + 1), {72, y}, 22, {90, 30}));
     }
+    fold->towers = &towers;
+    fold->Set(false);
 }
 
 // The row of three slot buttons, the big main button with the main action, the price label over it
@@ -150,16 +203,22 @@ void BuildActionBar(World& w, SceneObject& hud, const StageConfig& c, InGameUIMg
     ui.trapPayText = &price;
     priceObj.set_active(false);
 
+    // The level chooser, for houses (four levels) and towers (three), each level with its price.
     SceneObject& chooser = ui::Node(w, &bar, "HouseActionPanel", {0, 80});
     auto& ring = chooser.add_component<LevelRing>();
     ring.ui = &ui;
     ring.ring = &Icon(w, &chooser, "LevelRing", {-180, 0}, {82, 82}, "level_pip_selected").object();
-    for (int level = 1; level <= 4; ++level)
-        ring.levelButtons.push_back(&ui::MakeButton(w, &chooser, "SetBuildingLevel:" + std::to_string(level),
-                                                    {-256 + 76.0f * level, 0}, {68, 68},
-                                                    "level_pip_" + std::to_string(level),
-                                                    [&ui, level] { ui.SetBuildingLevel(level); })
-                                         .object());
+    for (int level = 1; level <= 4; ++level) {
+        SceneObject& pip = ui::MakeButton(w, &chooser, "SetBuildingLevel:" + std::to_string(level),
+                                          {-256 + 76.0f * level, 0}, {68, 68}, "level_pip_" + std::to_string(level),
+                                          [&ui, level] { ui.SetBuildingLevel(level); })
+                               .object();
+        ring.levelButtons.push_back(&pip);
+        ui.LevelChoices.push_back(&pip);
+        engine::Label& pay = Counter(w, &pip, "LevelPay", {0, 46}, 20, {76, 26}, engine::TextAlign::center);
+        pay.text = "";
+        ui.LevelPayTexts.push_back(&pay);
+    }
     ui.HouseActionPanel = &chooser;
     chooser.set_active(false);
     ui.ActionSpriteList = c.ActionSpriteList;
@@ -214,9 +273,13 @@ void BuildResultPanel(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& st
     RibbonCaption(w, &lose, "LoseCaption", {0, 166}, "늑대에게 졌어요...", "ingame_failed");
     CaptionButton(w, &lose, "ShowAD:2", {-168, -217}, {310, 84}, "button_purple", [&stage] { stage.ShowAD(2); },
                   "광고 보고 부활", "ingame_revive_ad");
-    CaptionButton(w, &lose, "ReviveWithMoney", {168, -217}, {310, 84}, "button_blue",
-                  [&stage] { stage.ReviveWithMoney(); }, "1000 캐시로 부활",
-                  "ingame_revive_cash");
+    ui.ReviveCashButton = &CaptionButton(w, &lose, "ReviveWithMoney", {168, -217}, {310, 84}, "button_blue",
+                                         [&stage] { stage.ReviveWithMoney(); }, "1000 캐시로 부활",
+                                         "ingame_revive_cash");
+    SceneObject& timeOut = Icon(w, &panel, "TimeOutImage", {0, 112}, {220, 165}, "result_timeout").object();
+    RibbonCaption(w, &timeOut, "TimeOutCaption", {0, 166}, "시간이 다 됐어요...", "ingame_timeout");
+    timeOut.set_active(false);
+    ui.TimeOutImage = &timeOut;
     Icon(w, &panel, "RewardIcon", {-56, -12}, {56, 56}, "icon_cash");
     engine::Label& reward = ui::Text(w, &panel, "GameRewardText", {44, -12}, "0", 42, {140, 60});
     reward.align = engine::TextAlign::left;
@@ -338,6 +401,7 @@ HudParts BuildHud(World& w, const StageConfig& c, InGameMgr& stage, int wolfMark
     ui.redColor = c.redColor;
     ui.whiteColor = c.whiteColor;
 
+    BuildFeedback(w, hud, ui);
     BuildCounters(w, hud, ui, stage);
     BuildHouseStatus(w, hud, ui);
     BuildActionBar(w, hud, c, ui, stage);
@@ -345,8 +409,13 @@ HudParts BuildHud(World& w, const StageConfig& c, InGameMgr& stage, int wolfMark
     BuildMessageBox(w, hud, ui);
     BuildProgress(w, hud, parts);
     if (underPanels) underPanels(hud);
-    // The markers lie over the controls, so that one on the edge behind the action bar or the
-    // joystick still shows; they take no taps. The pop-up panels cover them.
+    // Everything so far is a control or a panel of the playfield: the markers keep off them.
+    std::vector<engine::Widget*> controls;
+    hud.get_components_in_children<engine::Widget>(controls, true);
+    for (engine::Widget* c : controls)
+        if (c->size.x < 1000) ui.MarkerClearance.push_back(c);
+    // The markers are placed clear of the controls (InGameUIMgr::ClearOfControls) and take no
+    // taps. The pop-up panels cover them.
     for (int k = 0; k < wolfMarkers; ++k)
         parts.WolfIndicators.push_back(&Marker(w, &hud, "WolfIndicator" + std::to_string(k), "marker_wolf"));
     parts.houseIndicator = &Marker(w, &hud, "houseIndicator", "marker_house");
@@ -356,8 +425,8 @@ HudParts BuildHud(World& w, const StageConfig& c, InGameMgr& stage, int wolfMark
     BuildRoulette(w, hud, c, ui, roulette);
 
     ui.PlaytimeText->text = InGameUIMgr::PlayTimeText(c.MAX_PLAYTIME);
-    for (size_t i = 0; i < ui.HousePayTexts.size(); ++i) ui.HousePayTexts[i]->text = std::to_string(c.HOUSE_PAYS[i]);
-    for (size_t i = 0; i < ui.TowerPayTexts.size(); ++i) ui.TowerPayTexts[i]->text = std::to_string(c.TOWER_PAYS[i]);
+    ui.UpdateHousePay(c.HOUSE_PAYS);
+    ui.UpdateTowerPay(c.TOWER_PAYS);
     parts.canvas = &hud;
     parts.ui = &ui;
     parts.roulette = &roulette;

@@ -25,6 +25,8 @@
 #include "engine/tile_map_collider.hpp"
 #include "engine/tiled_loader.hpp"
 #include "engine/world.hpp"
+#include "engine/widgets.hpp"
+#include "hud/GainPopups.hpp"
 #include "hud/InGameUIMgr.hpp"
 #include "scenes/ActorTemplates.hpp"
 #include "scenes/CameraSnap.hpp"
@@ -221,6 +223,14 @@ SceneObject& BuildGoal(World& w, const StageAssets& a) {
     SceneObject& open = w.create_object("OpenDoor", &goal);  // first child: the opened door
     open.add_component<engine::SpriteRenderer>("goal_open", engine::vec2{2, 2}, 11);
     open.set_active(false);
+    // The doorstep: an area over the whole drawn door and a little around it, so that the farmer
+    // standing against the door on any side (corners too) is at the door, however he presses on
+    // the solid box inside it.
+    SceneObject& step = w.create_object("DoorStep", &goal);
+    step.set_tag("Goal");
+    step.set_layer(LayerOf(a.layers, "Goal"));
+    step.add_component<engine::RigidBody>(engine::BodyType::static_body);
+    step.add_component<engine::BoxCollider>(engine::vec2{2.2f, 2.2f}).is_trigger = true;
     return goal;
 }
 
@@ -275,6 +285,24 @@ void BuildGhost(World& w, const StageAssets& a) {
     ghost.set_position({-30, -30, 0});
 }
 
+// The "+N" labels over the farm, drawn in the world above the actors.
+GainPopups& BuildGainPopups(World& w) {
+    SceneObject& root = w.create_object("GainTexts");
+    auto& gains = root.add_component<GainPopups>();
+    for (int i = 0; i < 10; ++i) {
+        SceneObject& obj = w.create_object("Gain" + std::to_string(i), &root);
+        auto& label = obj.add_component<engine::Label>();
+        label.world_space = true;
+        label.font_size = 0.42f;
+        label.size = {2, 0.6f};
+        label.tint = {1, 0.86f, 0.3f, 1};
+        label.outline = {0.23f, 0.15f, 0.09f, 1};
+        obj.set_active(false);
+        gains.labels.push_back(&label);
+    }
+    return gains;
+}
+
 void ApplyStageValues(const StageConfig& c, InGameMgr& stage) {
     stage.MAX_PLAYTIME = c.MAX_PLAYTIME;
     stage.TRAP_PAY = c.TRAP_PAY;
@@ -316,6 +344,10 @@ void BuildInGame(World& w, const StageAssets& a) {
     stage.WolfIndicators = hud.WolfIndicators;
     stage.houseIndicator = hud.houseIndicator;
     stage.GoalIndicator = hud.GoalIndicator;
+    hud.ui->gains = &BuildGainPopups(w);
+    SceneObject& preview = w.create_object("PlacementPreview");
+    hud.ui->PlacementPreview = &preview.add_component<engine::SpriteRenderer>("", engine::vec2{1.2f, 1.2f}, 9);
+    preview.set_active(false);
     auto& keys = hud.canvas->add_component<InGameKeys>();
     keys.stage = &stage;
     keys.ui = hud.ui;

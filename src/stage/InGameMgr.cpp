@@ -93,7 +93,10 @@ void InGameMgr::Initialize() {
     }
     SetObjectPositions();
     MakeWolf(crrMap.WolfCount, crrMap.isDash, crrMap.isUltrawave);
-    if (uiCtr && mainCtr) uiCtr->SetStageNumberUI(mainCtr->UserClearStage);
+    if (uiCtr && mainCtr) {
+        uiCtr->SetStageNumberUI(mainCtr->UserClearStage);
+        uiCtr->ShowStageBanner(mainCtr->UserClearStage);
+    }
     WireAdRewards();
     RegisterConsole();
     gameRoutine = launch(PlayTime());
@@ -149,7 +152,7 @@ engine::Routine InGameMgr::PlayTime() {
     for (;;) {
         ++playTime;
         if (uiCtr) uiCtr->UpdatePlayTime(MAX_PLAYTIME - playTime);
-        if (playTime > MAX_PLAYTIME) FailGame();
+        if (playTime > MAX_PLAYTIME) TimeOutGame();
         if (playTime % 10 == 0) HouseTax();
         if (MAX_PLAYTIME - playTime == 59) {
             world().device().vibrate(world().time().real_time);
@@ -182,9 +185,13 @@ void InGameMgr::HouseTax() {
             HouseMgr* house = obj->get_component<HouseMgr>();
             if (!house) continue;
             const int t = house->ActiveTime;
-            sum += house->reward * (10 - t) / 10;
+            const int share = house->reward * (10 - t) / 10;
+            sum += share;
             if (t != 10) house->ActiveTime = 0;
-            if (CheckIfObjInCamera(obj)) house->PlayGoldAnimation();
+            if (CheckIfObjInCamera(obj)) {
+                house->PlayGoldAnimation();
+                if (uiCtr) uiCtr->ShowGain(obj->position(), share);
+            }
         }
     }
     GainGold(sum);
@@ -301,7 +308,10 @@ void InGameMgr::BuildTower(int level) {
 void InGameMgr::UpgradeTowerPrice() {
     int& p = TOWER_PAYS[0];
     p += p < 500 ? 50 : p < 1000 ? 100 : p < 2000 ? 200 : 500;
-    if (uiCtr) uiCtr->UpdateActionPay(p);
+    if (uiCtr) {
+        uiCtr->UpdateActionPay(p);
+        uiCtr->UpdateTowerPay(TOWER_PAYS);  // the price list and the level chooser follow
+    }
 }
 
 void InGameMgr::BuildTrap() {
@@ -332,7 +342,7 @@ void InGameMgr::DestroyObject(engine::SceneObject* obj, TouchedObject type) {
             if (!house) return;
             engine::SceneObject* root = &house->object();
             // A house touched again in its dying second is already on its way back to the pool.
-            if (std::find(dyingHouses.begin(), dyingHouses.end(), root) != dyingHouses.end()) return;
+            if (IsHouseDying(root)) return;
             dyingHouses.push_back(root);
             launch(DestroyAfterFewSecond(root, TouchedObject::House));
             break;
@@ -342,6 +352,10 @@ void InGameMgr::DestroyObject(engine::SceneObject* obj, TouchedObject type) {
         case TouchedObject::Roulette: obj->set_active(false); break;
         default: break;
     }
+}
+
+bool InGameMgr::IsHouseDying(const engine::SceneObject* house) const {
+    return std::find(dyingHouses.begin(), dyingHouses.end(), house) != dyingHouses.end();
 }
 
 engine::Routine InGameMgr::DestroyAfterFewSecond(engine::SceneObject* obj, TouchedObject type) {
@@ -378,6 +392,8 @@ void InGameMgr::BuyFinalKey() {
         uiCtr->OnBuyKeyUI(false);
     }
     launch(ShowHouseDirection());
+    // Bought while standing at the door: no new touch will come, the entry starts now.
+    if (playerCtr && playerCtr->IsAtGoal()) WaitForEnterHouse();
 }
 
 int InGameMgr::GetActiveHouseCount(int level) const {
@@ -528,13 +544,29 @@ void InGameMgr::FailGame() {
     if (isFailed || isCleared) return;
     isFailed = true;
     world().set_time_scale(0);
+    if (!isTimedOut) world().device().vibrate(world().time().real_time);  // caught: the view shakes
     if (mainCtr) mainCtr->GainCash(50);
-    if (uiCtr) uiCtr->OpenGameResultPanel(false, 50);
+    if (uiCtr) {
+        if (isTimedOut) {
+            uiCtr->OpenTimeOutPanel(50);
+        } else {
+            uiCtr->OpenGameResultPanel(false, 50);
+            uiCtr->SetCashReviveAffordable(mainCtr && mainCtr->Cash >= REVIVE_PAY);
+        }
+    }
     PlaySound(MainMusic::gameOver);
-    world().events().emit("result", {{"won", false}, {"reward", 50}});
+    world().events().emit("result", {{"won", false}, {"reward", 50}, {"cause", isTimedOut ? "time" : "wolf"}});
+}
+
+void InGameMgr::TimeOutGame() {
+    if (isFailed || isCleared) return;
+    isTimedOut = true;
+    FailGame();
 }
 
 void InGameMgr::RevivePlayer() {
+    // After a time-out the clock would fail the stage again at its next tick: nothing to revive.
+    if (isTimedOut) return;
     if (uiCtr) uiCtr->CloseGameResultPanel();
     PlaySound(MainMusic::ad_revive);
     world().set_time_scale(1);
@@ -544,12 +576,13 @@ void InGameMgr::RevivePlayer() {
 }
 
 void InGameMgr::ReviveWithMoney() {
-    if (!mainCtr || mainCtr->Cash < REVIVE_PAY) return;
+    if (!mainCtr || mainCtr->Cash < REVIVE_PAY || isTimedOut) return;
     mainCtr->GainCash(-REVIVE_PAY);
     RevivePlayer();
 }
 
 void InGameMgr::ShowAD(int code) {
+    if (code == static_cast<int>(AdMode::ReviveAD) && isTimedOut) return;  // an advert for nothing
     if (adCtr) adCtr->ShowRewarded(code);
 }
 
@@ -600,16 +633,17 @@ void InGameMgr::StartBar(const std::string& icon) {
     if (SliderImage) SliderImage->sprite = icon;
     if (cutTreeBar) {
         Show(&cutTreeBar->object(), true);
-        cutTreeBar->value = 1;
+        cutTreeBar->value = 0;
     }
 }
 
-// Each frame the shared bar loses its share of two seconds of game time.
-void InGameMgr::LowerBar() {
-    if (cutTreeBar) cutTreeBar->value -= static_cast<float>(0.5 * world().time().frame_delta);
+// Each frame the shared bar fills by its share of two seconds of game time: the player sees the
+// work done grow, and the action ends when the bar is full.
+void InGameMgr::FillBar() {
+    if (cutTreeBar) cutTreeBar->value += static_cast<float>(0.5 * world().time().frame_delta);
 }
 
-bool InGameMgr::BarEmpty() const { return !cutTreeBar || cutTreeBar->value <= 0; }
+bool InGameMgr::BarFull() const { return !cutTreeBar || cutTreeBar->value >= 1; }
 
 void InGameMgr::HideBar() {
     if (cutTreeBar) Show(&cutTreeBar->object(), false);
@@ -620,9 +654,9 @@ engine::Routine InGameMgr::WaitForCuttingTree() {
     PlaySound(MainMusic::action_cutTree);
     playerCtr->ActionCutTree(true);
     do {
-        LowerBar();
+        FillBar();
         co_await engine::end_of_frame();
-    } while (!BarEmpty());
+    } while (!BarFull());
     CutTree();
     playerCtr->ActionCutTree(false);
     HideBar();
@@ -634,10 +668,14 @@ void InGameMgr::CutTree() {
     if (!playerCtr || playerCtr->GetCrrTouchedObj() != TouchedObject::Tree) return;
     const engine::vec3i cell = playerCtr->GetCurrentTouchedTree();
     if (!playerCtr->GetIfIsTouched(cell)) return;
-    if (treeTile) treeTile->remove_tile(cell);
+    if (treeTile) {
+        treeTile->remove_tile(cell);
+        if (uiCtr) uiCtr->ShowGain(treeTile->cell_center(cell), 50);
+    }
     GainGold(50);
     RandomTrackWolf();
-    playerCtr->SetIsTouched(false);
+    // The next press of the action button cuts the next tree he stands against.
+    if (!playerCtr->TouchNextTree()) playerCtr->SetIsTouched(false);
 }
 
 void InGameMgr::StopCutting() {
@@ -655,9 +693,9 @@ engine::Routine InGameMgr::WaitForEnterHome() {
     StartBar(homeImage);
     PlaySound(MainMusic::door_enter);
     do {
-        LowerBar();
+        FillBar();
         co_await engine::end_of_frame();
-    } while (!BarEmpty());
+    } while (!BarFull());
     ClearGame();
     HideBar();
     waitenterRoutine = {};
@@ -691,6 +729,28 @@ void InGameMgr::on_physics_step() {
         UpdateTargetIconPosition(&wolf->object(), marker);
     }
     for (size_t k = n; k < WolfIndicators.size(); ++k) Show(WolfIndicators[k], false);
+    bool chased = false;
+    for (engine::SceneObject* root : WolfActivePool)
+        if (WolfMgr* wolf = WolfOf(root); wolf && root->active() && wolf->curTrackingMode == WolfMgr::TrackMode::PlayerTracking)
+            chased = true;
+    if (uiCtr) {
+        uiCtr->SetChaseWarning(chased);
+        uiCtr->UpdatePlacement(PlacementPoint(), CanAffordMainAction());
+    }
+}
+
+// Whether the gold pays for the main action at its level (and, for houses, one of the level is left).
+bool InGameMgr::CanAffordMainAction() const {
+    if (!uiCtr) return false;
+    const int i = uiCtr->GetBuildingLevel() - 1;
+    switch (uiCtr->GetCrrActionType()) {
+        case ActionEnum::House:
+            return i >= 0 && i < HOUSE_NUMBER && i < static_cast<int>(HousePool.size()) && !HousePool[i].empty() &&
+                   gold >= HOUSE_PAYS[i];
+        case ActionEnum::Tower: return i >= 0 && i < TOWER_NUMBER && gold >= TOWER_PAYS[i];
+        case ActionEnum::Trap: return gold >= TRAP_PAY;
+        default: return true;
+    }
 }
 
 bool InGameMgr::CheckIfObjInCamera(engine::SceneObject* obj) const {
@@ -713,9 +773,14 @@ void InGameMgr::UpdateTargetIconPosition(engine::SceneObject* obj, engine::Scene
     const engine::vec3 s = camera->viewport_to_screen(p);
     const float w = engine::Camera::screen_width, h = engine::Camera::screen_height;
     auto clamp = [](float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; };
-    const float x = clamp(s.x, m_edgeBuffer, w - m_edgeBuffer);
-    const float y = clamp(s.y, m_edgeBuffer, h - m_edgeBuffer);
-    indicator->set_position({x, y, s.z});
+    engine::vec2 at{clamp(s.x, m_edgeBuffer, w - m_edgeBuffer), clamp(s.y, m_edgeBuffer, h - m_edgeBuffer)};
+    // On the edge but never over a control: the HUD moves it inward until it is clear.
+    if (const auto* look = indicator->get_component<engine::Widget>(); look && uiCtr) {
+        const engine::vec3 scale = indicator->local_scale();
+        const engine::vec2 size{look->size.x * scale.x, look->size.y * scale.y};
+        at = uiCtr->ClearOfControls(at, size);
+    }
+    indicator->set_position({at.x, at.y, s.z});
 }
 
 // Scales a point so that its largest component is 1. A point without a positive component

@@ -157,6 +157,8 @@ public:
     // End of the stage.
     void ClearGame();
     void FailGame();
+    // The clock ran out: a failure that no revive can undo, since the next tick would fail again.
+    void TimeOutGame();
     void RevivePlayer();
     void ReviveWithMoney();
     void ShowAD(int code);
@@ -175,24 +177,29 @@ public:
     // True from a failure until the player revives: a failure reported again meanwhile (the same
     // wolf through both contact paths, two wolves in one step) pays and opens nothing.
     bool IsFailed() const { return isFailed; }
+    bool IsTimedOut() const { return isTimedOut; }
+    // True while a killed house plays its dying second, before it goes back to its pool.
+    bool IsHouseDying(const engine::SceneObject* house) const;
 
 private:
     void CryHouses();
     void PlaySound(MainMusic music);
     engine::vec3 PlacementPoint() const;
+    bool CanAffordMainAction() const;
     engine::SceneObject* TakeFromPool(ObjectList& pool, ObjectList& active, engine::vec3 pos);
     static bool ReturnToPool(engine::SceneObject* obj, ObjectList& pool, ObjectList& active);
     bool Refuse(int price);
     void BeginCutting();
     void StartBar(const std::string& icon);
-    void LowerBar();
-    bool BarEmpty() const;
+    void FillBar();
+    bool BarFull() const;
     void HideBar();
     void RegisterConsole();
     void WireAdRewards();
     std::string Teleport(const std::vector<std::string>& args);
 
     bool isFailed = false;
+    bool isTimedOut = false;
     bool isCleared = false;
     std::vector<engine::SceneObject*> dyingHouses;  // houses inside their dying second
 };

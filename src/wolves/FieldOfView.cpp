@@ -42,6 +42,7 @@ engine::Routine FieldOfView::FindTargetWithDelay(float delay) {
 
 void FieldOfView::FindVisibleTargets() {
     visibleTarget.clear();
+    if (wolfMgr && !wolfMgr->object().active()) return;  // a wolf between lives sees nothing
     auto& physics = world().physics();
     vec3 eye = object().position();
     float sight = sightDegree * engine::deg_to_rad;

@@ -440,7 +440,8 @@ void WolfMgr::TouchHouse(SceneObject* house, bool solid) {
         world().log().error("house '" + house->name() + "' has no HouseMgr above it; the touch is ignored");
         return;
     }
-    if (gameMgr) {
+    // A house in its dying second is already killed: pressing on it again raises no second alarm.
+    if (gameMgr && !gameMgr->IsHouseDying(root)) {
         gameMgr->DestroyObject(root, TouchedObject::House);
         if (gameMgr->uiCtr) gameMgr->uiCtr->OnAlarmMsg(AlarmType::wolf_kill_house, mgr->Level, mgr->number);
     }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "actors/PlayerManager.hpp"
 #include "engine/camera.hpp"
+#include "engine/sprite.hpp"
 #include "engine/tile_map.hpp"
 #include "game/stage_rig.hpp"
+#include "hud/GainPopups.hpp"
 #include "services/rouletteMgr.hpp"
 #include "wolves/WolfMgr.hpp"
 
@@ -146,7 +149,7 @@ TEST(StageClock, WarningAtFiftyNineSecondsLeftAndTimeOutOnTick301) {
     g.ToTick(301);
     EXPECT_EQ(g.ui->PlaytimeText->text, "00 : -01");
     ASSERT_EQ(g.Events("result").size(), 1u);
-    EXPECT_EQ(g.Events("result")[0], (nlohmann::json{{"won", false}, {"reward", 50}}));
+    EXPECT_EQ(g.Events("result")[0], (nlohmann::json{{"won", false}, {"reward", 50}, {"cause", "time"}}));
 }
 
 TEST(StageBuilding, PricesRiseWithUseAndRefusalsChangeNothing) {
@@ -194,6 +197,32 @@ TEST(StageBuilding, PricesRiseWithUseAndRefusalsChangeNothing) {
     }
     for (int i = 0; i < 10; ++i) s.DoAction();  // past ten towers of a level the pool grows
     EXPECT_EQ(s.TowerActivePool[0].size(), 16u);
+}
+
+// The level chooser serves towers too (three levels); every level's button names its price as
+// the stage last pushed it, and the main button the chosen level's.
+TEST(StageBuilding, TheLevelChooserShowsEveryLevelsPrice) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    auto pays = [&] {
+        std::vector<std::string> out;
+        for (size_t k = 0; k < g.ui->LevelChoices.size(); ++k)
+            if (g.ui->LevelChoices[k]->active_self()) out.push_back(g.ui->LevelPayTexts[k]->text);
+        return out;
+    };
+    s.GainGold(10000);
+    Choose(*g.ui, ActionEnum::Tower);
+    EXPECT_TRUE(g.ui->HouseActionPanel->active_self());
+    EXPECT_EQ(pays(), (std::vector<std::string>{"500", "1000", "1800"}));
+    s.DoAction();  // a level-1 tower raises the level-1 price
+    EXPECT_EQ(pays(), (std::vector<std::string>{"600", "1000", "1800"}));
+    EXPECT_EQ(g.ui->TowerPayTexts[0]->text, "600") << "the price list follows too";
+    g.ui->SetBuildingLevel(3);
+    EXPECT_EQ(g.ui->trapPayText->text, "\\1800");
+    Choose(*g.ui, ActionEnum::House);
+    EXPECT_EQ(pays(), (std::vector<std::string>{"300", "500", "1000", "2500"}));
+    Choose(*g.ui, ActionEnum::Trap);
+    EXPECT_FALSE(g.ui->HouseActionPanel->active_self());
 }
 
 TEST(StageBuilding, TheEleventhHouseIsRefused) {
@@ -248,6 +277,29 @@ TEST(StageBuilding, ADyingHouseGoesBackToItsPoolOnceAndKeepsItsNumber) {
     EXPECT_EQ(g.House(1, 8)->number, 9);
 }
 
+// A wolf that sees a chick rushes at it and kills it; its eyes still see the dying chick and it
+// rushes again and again for the whole dying second. The house dies once and the kill is
+// announced once.
+TEST(StageBuilding, OneKilledHouseRaisesOneAlarm) {
+    StageGame g({.wolves = 1});
+    InGameMgr& s = *g.stage;
+    g.Seconds(6);  // the wolf roams
+    s.GainGold(5000);
+    g.BuildHouses(1, 1);
+    engine::SceneObject* house = s.HouseActivePool[0].front();
+    const engine::vec3 at = house->position();
+    s.playerCtr->object().set_position(at + engine::vec3{12, 0, 0});  // out of the way
+    WolfMgr* wolf = s.WolfActivePool[0]->child(0)->get_component<WolfMgr>();
+    wolf->object().set_position(at + engine::vec3{0, -2, 0});  // the chick straight up in its view
+    g.Seconds(2.5);
+    int kills = 0;
+    for (auto& a : g.Events("alarm")) kills += a["type"] == "wolf_kill_house";
+    EXPECT_EQ(kills, 1);
+    EXPECT_TRUE(g.Events("result").empty()) << "the farmer was out of reach";
+    EXPECT_TRUE(s.HouseActivePool[0].empty()) << "the chick died";
+    EXPECT_EQ(s.HousePool[0].size(), 10u) << "and went back to its pool once";
+}
+
 TEST(StageBuilding, TheKeyCostsTenThousand) {
     StageGame g;
     InGameMgr& s = *g.stage;
@@ -291,6 +343,44 @@ TEST(StageEnd, ARepeatedFailurePaysOnceUntilThePlayerRevives) {
     EXPECT_EQ(g.world().time_scale(), 0);
 }
 
+// A time-out cannot be revived: the next tick would fail the stage again. A catch can, and the
+// cash revive shows whether the cash pays for it.
+TEST(StageEnd, ATimeOutHasItsOwnPanelAndNoRevive) {
+    StageGame g({.cash = 5000});
+    InGameMgr& s = *g.stage;
+    s.MAX_PLAYTIME = 2;
+    g.ToTick(3);
+    ASSERT_TRUE(s.IsFailed());
+    EXPECT_TRUE(s.IsTimedOut());
+    EXPECT_TRUE(g.ui->TimeOutImage->active_self());
+    EXPECT_FALSE(g.ui->LoseImage->active_self()) << "the revive buttons sit on the wolf's picture";
+    EXPECT_FALSE(g.ui->WinImage->active_self());
+    s.ReviveWithMoney();
+    s.RevivePlayer();  // what a watched revive advert would call
+    g.Seconds(2);
+    EXPECT_EQ(g.main().Cash, 5050) << "paid once for the failure, nothing taken for a revive";
+    EXPECT_TRUE(g.ui->GameResultPanel->active_self());
+    EXPECT_EQ(g.world().time_scale(), 0);
+    ASSERT_EQ(g.Events("result").size(), 1u);
+    EXPECT_EQ(g.Events("result")[0]["cause"], "time");
+}
+
+TEST(StageEnd, TheCashReviveLooksDisabledWhenCashIsShort) {
+    struct Case {
+        int cash;
+        bool affordable;
+    } cases[] = {{949, false}, {950, true}, {0, false}};  // the failure itself pays 50
+    for (const Case& c : cases) {
+        StageGame g({.cash = c.cash});
+        g.stage->FailGame();
+        EXPECT_TRUE(g.ui->LoseImage->active_self()) << c.cash;
+        EXPECT_FALSE(g.ui->TimeOutImage->active_self()) << c.cash;
+        EXPECT_EQ(g.ui->ReviveCashButton->interactable, c.affordable) << c.cash;
+        EXPECT_EQ(g.ui->ReviveCashButton->sprite, c.affordable ? "button_blue" : "button_grey") << c.cash;
+        EXPECT_EQ(g.Events("result").at(0)["cause"], "wolf");
+    }
+}
+
 TEST(StageEnd, AClearPaysGoldAndHousesOnce) {
     StageGame g;
     InGameMgr& s = *g.stage;
@@ -301,6 +391,12 @@ TEST(StageEnd, AClearPaysGoldAndHousesOnce) {
     s.FailGame();  // a wolf in the same step changes nothing now
     EXPECT_EQ(s.ResultReward, 173);
     EXPECT_EQ(g.main().Cash, 173);
+    // The panel counts the reward up over its first 0.8 s, the game frozen behind it.
+    g.Seconds(0.4);
+    const int shown = std::stoi(g.ui->GameRewardText->text);
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 173);
+    g.Seconds(0.5);
     EXPECT_EQ(g.ui->GameRewardText->text, "173");
     EXPECT_TRUE(g.ui->WinImage->active_self());
     EXPECT_EQ(g.world().settings().get_int("STAGE"), 102);
@@ -386,6 +482,52 @@ TEST(StageMarkers, WolfMarkersSitOnTheScreenEdgeAndScaleWithDistance) {
     EXPECT_EQ(s.WolfIndicators.size(), 6u);
 }
 
+// Wolves circle the farmer out of sight, one full turn, while the key's marker blinks: on no frame
+// does a shown marker cover a shown control or panel of the HUD (the rects the state file lists),
+// with the house panel folded and open.
+TEST(StageMarkers, MarkersNeverCoverAControlOrAPanel) {
+    StageGame g({.wolves = 3});
+    InGameMgr& s = *g.stage;
+    s.GainGold(InGameMgr::GOAL_PAY);
+    s.BuyFinalKey();
+    engine::SceneObject* hud = g.world().find("InGameUI");
+    ASSERT_NE(hud, nullptr);
+    std::set<engine::SceneObject*> markers(s.WolfIndicators.begin(), s.WolfIndicators.end());
+    markers.insert(s.houseIndicator);
+    markers.insert(s.GoalIndicator);
+    auto overlaps = [](const engine::rect& a, const engine::rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    const engine::vec3 farmer = s.playerCtr->object().position();
+    int checked = 0;
+    for (int frame = 0; frame < 720; ++frame) {
+        if (frame == 360) g.world().find("ToggleStatusPanel")->get_component<engine::Button>()->click();
+        for (size_t k = 0; k < s.WolfActivePool.size(); ++k) {
+            WolfMgr* wolf = s.WolfActivePool[k]->child(0)->get_component<WolfMgr>();
+            const float a = (0.5f * static_cast<float>(frame) + 120.0f * static_cast<float>(k)) * engine::deg_to_rad;
+            wolf->isIndicatorOn = true;
+            wolf->object().set_position(farmer + engine::vec3{std::cos(a) * 13, std::sin(a) * 8, 0});
+        }
+        g.game.frame();
+        std::vector<engine::Widget*> widgets;
+        hud->get_components_in_children<engine::Widget>(widgets);
+        for (engine::SceneObject* m : markers) {
+            if (!m->active()) continue;
+            const engine::rect mr = m->get_component<engine::Widget>()->screen_rect();
+            if (mr.w <= 0) continue;
+            ++checked;
+            for (engine::Widget* c : widgets) {
+                if (markers.count(&c->object()) || !c->shown() || c->size.x >= 1000) continue;
+                const engine::rect cr = c->screen_rect();
+                EXPECT_FALSE(overlaps(mr, cr)) << "frame " << frame << ": " << m->name() << " covers "
+                                               << c->object().name();
+            }
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(checked, 1000) << "the markers were on screen";
+}
+
 TEST(StageMarkers, MaximizeNeverDividesByZero) {
     struct Case {
         engine::vec3 in, out;
@@ -454,6 +596,155 @@ TEST(StageBars, TheGoalClearsAfterTwoSecondsOfUnbrokenContact) {
     g.Seconds(0.2);
     ASSERT_EQ(g.Events("result").size(), 1u);
     EXPECT_EQ(g.Events("result")[0]["won"], true);
+}
+
+// The tree map is one long contact: after a cut the farmer goes on with the next tree he stands
+// against, without stepping away and back.
+TEST(StageBars, TheNextPressCutsTheNextTreeHeStillTouches) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    engine::TileMap& trees = *s.treeTile;
+    engine::TileMap* rocks = g.world().find("Obstacles")->get_component<engine::TileMap>();
+    auto open = [&](engine::vec3i c) { return !trees.has_tile(c) && !(rocks && rocks->has_tile(c)); };
+    engine::vec3i left{-1, -1, 0};
+    const engine::BoundsInt b = trees.cell_bounds();
+    for (int y = b.y_min() + 1; y < b.y_max() && left.x < 0; ++y)
+        for (int x = b.x_min(); x + 1 < b.x_max(); ++x)
+            if (trees.has_tile({x, y, 0}) && trees.has_tile({x + 1, y, 0}) && open({x, y - 1, 0}) &&
+                open({x + 1, y - 1, 0})) {
+                left = {x, y, 0};
+                break;
+            }
+    ASSERT_GE(left.x, 0) << "the map has two trees side by side over open ground";
+    const engine::vec3i right{left.x + 1, left.y, 0};
+    const engine::vec3 seam = trees.cell_to_world(right);  // the lower-left corner of the right tree
+    s.playerCtr->object().set_position({seam.x, seam.y - 0.29f, 0});
+    Choose(*g.ui, ActionEnum::Break);
+    g.Seconds(0.2);
+    ASSERT_EQ(s.playerCtr->GetCrrTouchedObj(), TouchedObject::Tree);
+    s.DoAction();
+    g.Seconds(2.1);
+    const int standing = trees.has_tile(left) + trees.has_tile(right);
+    ASSERT_EQ(standing, 1) << "the first press cut one of the two";
+    EXPECT_TRUE(s.playerCtr->isObjectTouched) << "he still touches the other";
+    s.DoAction();
+    EXPECT_TRUE(s.cutTreeBar->object().active_self());
+    EXPECT_LT(s.cutTreeBar->value, 0.1f) << "the bar fills from empty";
+    g.Seconds(1);
+    EXPECT_NEAR(s.cutTreeBar->value, 0.5f, 0.05f);
+    g.Seconds(1.1);
+    EXPECT_FALSE(trees.has_tile(left));
+    EXPECT_FALSE(trees.has_tile(right));
+    EXPECT_EQ(s.gold, 1100);
+}
+
+// The doorstep covers the door on every side: standing against it anywhere (and buying the key
+// while standing there) starts the entry.
+TEST(StageBars, TheGoalDoorTakesTheFarmerFromEverySide) {
+    struct Case {
+        const char* what;
+        engine::vec2 offset;
+        bool keyFirst;
+    } cases[] = {{"below", {0, -1.2f}, true},          {"above", {0, 1.2f}, true},
+                 {"left", {-1.2f, 0}, true},           {"right", {1.2f, 0}, true},
+                 {"upper corner", {1.15f, 1.15f}, true}, {"key bought at the door", {0, -1.2f}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StageGame g;
+        InGameMgr& s = *g.stage;
+        s.GainGold(InGameMgr::GOAL_PAY);
+        if (c.keyFirst) s.BuyFinalKey();
+        const engine::vec3 door = s.FinalGoal->position();
+        s.playerCtr->object().set_position({door.x + c.offset.x, door.y + c.offset.y, 0});
+        g.Seconds(0.3);
+        if (!c.keyFirst) s.BuyFinalKey();
+        g.Seconds(2.2);
+        ASSERT_EQ(g.Events("result").size(), 1u);
+        EXPECT_EQ(g.Events("result")[0]["won"], true);
+    }
+}
+
+// The banner names the stage for its first three seconds; the edge glows while a wolf chases the
+// farmer; a catch shakes the view, a time-out does not.
+TEST(StageFeedback, BannerChaseGlowAndTheShakeOfACatch) {
+    {
+        StageGame g({.wolves = 1, .language = "ENGLISH"});
+        InGameMgr& s = *g.stage;
+        EXPECT_TRUE(g.ui->StageBanner->active_self());
+        EXPECT_EQ(g.ui->StageBannerText->text, "1");
+        g.Seconds(3.1);
+        EXPECT_FALSE(g.ui->StageBanner->active_self());
+
+        WolfMgr* wolf = s.WolfActivePool[0]->child(0)->get_component<WolfMgr>();
+        g.Seconds(3);  // roaming now
+        EXPECT_FALSE(g.ui->ChaseGlow->active_self());
+        wolf->object().set_position(s.playerCtr->object().position() + engine::vec3{5, 0, 0});  // within the chase's reach
+        wolf->TrackPlayer(&s.playerCtr->object());
+        g.Seconds(0.1);
+        EXPECT_TRUE(g.ui->ChaseGlow->active_self());
+        wolf->TrackNormal();
+        g.Seconds(0.1);
+        EXPECT_FALSE(g.ui->ChaseGlow->active_self());
+
+        const int before = g.world().device().vibrations;
+        s.FailGame();
+        EXPECT_EQ(g.world().device().vibrations, before + 1);
+    }
+    StageGame late;
+    late.stage->MAX_PLAYTIME = 1;
+    late.ToTick(2);
+    ASSERT_TRUE(late.stage->IsTimedOut());
+    EXPECT_EQ(late.world().device().vibrations, 0);
+}
+
+// "+N" rises where gold is made: over each house in view at the tax, gone a second later.
+TEST(StageFeedback, EachHouseInViewShowsItsShareOfTheTax) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    g.BuildHouses(1, 1);  // a chick placed in second 0 pays its whole 50
+    ASSERT_NE(g.ui->gains, nullptr);
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (engine::Label* l : g.ui->gains->labels)
+            if (l->object().active_self()) out.push_back(l->text);
+        return out;
+    };
+    EXPECT_TRUE(shown().empty());
+    g.ToTick(10);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"+50"}));
+    const float y0 = g.ui->gains->labels[0]->object().position().y;
+    g.Seconds(0.5);
+    EXPECT_GT(g.ui->gains->labels[0]->object().position().y, y0) << "it rises";
+    g.Seconds(0.6);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(s.gold, 1000 - 300 + 50);
+}
+
+// While a house, tower or trap is the main action, its see-through picture stands where it would
+// go, tinted red while the gold falls short.
+TEST(StageFeedback, APreviewStandsAtThePlacementPoint) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    engine::SpriteRenderer* preview = g.ui->PlacementPreview;
+    ASSERT_NE(preview, nullptr);
+    Choose(*g.ui, ActionEnum::Tower);
+    g.ui->SetBuildingLevel(3);  // 1800, with 1000 gold
+    g.Seconds(0.1);
+    ASSERT_TRUE(preview->object().active_self());
+    EXPECT_EQ(preview->sprite, "tower_lv3");
+    EXPECT_LT(preview->tint.g, 0.5f) << "red: not enough gold";
+    EXPECT_LT(preview->tint.a, 0.6f) << "see-through";
+    const engine::vec3 spot = s.playerCtr->GetNextPlayerPosition();
+    EXPECT_NEAR(preview->object().position().x, spot.x, 1e-4f);
+    s.GainGold(1000);
+    g.Seconds(0.1);
+    EXPECT_EQ(preview->tint.g, 1.0f) << "affordable: untinted";
+    Choose(*g.ui, ActionEnum::Trap);
+    g.Seconds(0.1);
+    EXPECT_EQ(preview->sprite, "trap");
+    Choose(*g.ui, ActionEnum::Break);
+    g.Seconds(0.1);
+    EXPECT_FALSE(preview->object().active_self()) << "cutting puts nothing up";
 }
 
 }  // namespace

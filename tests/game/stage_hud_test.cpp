@@ -136,9 +136,9 @@ TEST(StageHudAlarm, HouseTextsKeepTheirBlanksLetterForLetter) {
         {AlarmType::house_cry, 3, 10, "10번 오리가 울었습니다.", "The duck NUMBER 10 is crying"},
         {AlarmType::house_cry, 4, 1, "1번 토끼가 울었습니다.", "The Rabbit NUMBER 1 is crying"},
         {AlarmType::wolf_kill_house, 1, 5, "늑대가 5번 병아리를 죽였습니다.", "The wolf kill the chick NUMBER 5"},
-        {AlarmType::wolf_kill_house, 2, 5, "늑대가 5번 병아리를 죽였습니다.", "The wolf kill the chicken NUMBER 5"},
-        {AlarmType::wolf_kill_house, 3, 5, "늑대가 5번 병아리를 죽였습니다.", "The wolf kill the duck NUMBER 5"},
-        {AlarmType::wolf_kill_house, 4, 5, "늑대가 5번 병아리를 죽였습니다.", "The wolf kill the rabbit NUMBER 5"},
+        {AlarmType::wolf_kill_house, 2, 5, "늑대가 5번 닭을 죽였습니다.", "The wolf kill the chicken NUMBER 5"},
+        {AlarmType::wolf_kill_house, 3, 5, "늑대가 5번 오리를 죽였습니다.", "The wolf kill the duck NUMBER 5"},
+        {AlarmType::wolf_kill_house, 4, 9, "늑대가 9번 토끼를 죽였습니다.", "The wolf kill the rabbit NUMBER 9"},
         {AlarmType::house_cry, 0, 5, "", ""},
         {AlarmType::house_cry, 5, 5, "", ""},
         {AlarmType::killWolf, 1, 5, "", ""},
@@ -300,11 +300,11 @@ TEST(StageHudActionBar, FullHouseOverlayFollowsTheChosenLevel) {
     rig.ui->SetBuildingLevel(5);
     EXPECT_EQ(rig.ui->GetBuildingLevel(), 2);
 
-    // With towers the level's house count still decides the overlay.
+    // Towers never run out: the count of houses of the chosen level leaves them unblocked.
     rig.ui->SwitchActionBtn(1);
     EXPECT_FALSE(rig.ui->CannotuseAction->active_self());
     rig.ui->SetBuildingLevel(1);
-    EXPECT_TRUE(rig.ui->CannotuseAction->active_self());
+    EXPECT_FALSE(rig.ui->CannotuseAction->active_self());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // houses) and the sight cone's rays and mesh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "actor_world_test.hpp"
@@ -184,4 +185,34 @@ TEST(WolfSightCone, TheMeshIsAFanOf21RaysCutByObstacles) {
     vec3 first = k.at + Plane(90, 3), end = k.at + Plane(10, 3);
     EXPECT_NEAR(k.wolf.view->mesh->vertices[1].y, first.y, 1e-4f);
     EXPECT_NEAR(k.wolf.view->mesh->vertices[21].x, end.x, 1e-4f);
+}
+
+// The eyes hang beside the wolf: its death hides it for five seconds, and its next life looks
+// around as the first did.
+TEST(WolfVision, ARevivedWolfStillLooksAroundWithItsEyes) {
+    ActorWorld w;
+    StageRig rig(w, {{0, 0, 0}, {6, 0, 0}, {12, 0, 0}}, 1);
+    WolfMgr& wolf = rig.Wolf();
+    SceneObject* eyes = w.world.find("WolfVision");
+    ASSERT_NE(eyes, nullptr);
+    FieldOfView* fov = eyes->get_component<FieldOfView>();
+    ASSERT_NE(fov, nullptr);
+    SceneObject& farmer = rig.player->object();
+    for (int life = 1; life <= 3; ++life) {
+        SCOPED_TRACE("life " + std::to_string(life));
+        wolf.LoseHealth(wolf.Health);
+        w.Seconds(1.1);  // the death animation, then out of play
+        ASSERT_FALSE(wolf.object().active());
+        farmer.set_position(eyes->position() + Compass(20, 3));
+        w.Seconds(0.5);
+        EXPECT_TRUE(fov->visibleTarget.empty()) << "a wolf between lives sees nothing";
+        w.Seconds(4.7);  // back in play
+        ASSERT_TRUE(wolf.object().active());
+        w.Frames(1);
+        EXPECT_EQ(eyes->position(), wolf.object().position()) << "the eyes follow the body";
+        farmer.set_position(eyes->position() + Compass(20, 3));
+        w.Seconds(0.25);  // one search
+        EXPECT_NE(std::find(fov->visibleTarget.begin(), fov->visibleTarget.end(), &farmer), fov->visibleTarget.end());
+        farmer.set_position(StageRig::kFarAway);
+    }
 }

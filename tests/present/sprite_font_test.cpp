@@ -30,16 +30,11 @@ private:
     SDL_Renderer* renderer_;
 };
 
-TEST(SpriteCache, SizesRoundUpToFewStepsNeverBelowTheDrawnSize) {
-    for (float p = 0.5f; p < 3000; p *= 1.07f) {
-        int b = present::SpriteCache::bucket(p);
-        EXPECT_GE(b, p);
-        EXPECT_LE(b, std::max(8.0f, p * 1.5f + 1)) << p;
-    }
+TEST(SpriteCache, SpritesAreRasterisedAtTheDrawnSizeInWholePixels) {
     struct Case {
         float pixels;
         int size;
-    } cases[] = {{64, 64}, {65, 96}, {97, 128}, {512, 512}, {513, 640}, {800, 896}, {1280, 1280}, {1281, 1536}};
+    } cases[] = {{0.5f, 8}, {64, 64}, {64.004f, 64}, {64.3f, 65}, {97, 97}, {1280, 1280}, {1281.5f, 1282}};
     for (auto& c : cases) EXPECT_EQ(present::SpriteCache::bucket(c.pixels), c.size) << c.pixels;
 }
 
@@ -65,7 +60,7 @@ TEST(SpriteCache, DeferredSpritesAreRasterisedTogetherThenDrawn) {
     const present::SpriteTexture* split = cache.get("split", 100);
     ASSERT_NE(split, nullptr);
     EXPECT_NE(split->texture, nullptr);
-    EXPECT_EQ(split->width, 128);
+    EXPECT_EQ(split->width, 100);
     EXPECT_EQ(cache.get("broken", 100), nullptr);
     cache.get("broken", 50);
     int logged = 0;
@@ -73,7 +68,7 @@ TEST(SpriteCache, DeferredSpritesAreRasterisedTogetherThenDrawn) {
     EXPECT_EQ(logged, 1) << "a broken sprite found by a worker is logged once, like any other";
 }
 
-TEST(SpriteCache, SizesNotDrawnForAWhileAreLetGo) {
+TEST(SpriteCache, SizesOfAnEarlierSceneNotDrawnForAWhileAreLetGo) {
     present_test::TempAssets assets("evict");
     Canvas canvas;
     engine::Log log;
@@ -81,10 +76,16 @@ TEST(SpriteCache, SizesNotDrawnForAWhileAreLetGo) {
     cache.get("red", 64);
     cache.get("red", 300);
     cache.get("blue", 64);
-    for (unsigned long long f = 0; f < present::SpriteCache::keep_frames + 120; ++f) {
-        cache.get("red", 64);  // on screen all along
-        cache.end_frame();
-    }
+    auto frames = [&](unsigned long long n) {
+        for (unsigned long long f = 0; f < n; ++f) {
+            cache.get("red", 64);  // on screen all along
+            cache.end_frame();
+        }
+    };
+    frames(present::SpriteCache::keep_frames + 120);
+    EXPECT_EQ(cache.texture_count(), 3u) << "the scene keeps what it has drawn: showing it again never waits";
+    cache.new_scene();
+    frames(present::SpriteCache::keep_frames + 120);
     EXPECT_EQ(cache.texture_count(), 1u);
     const present::SpriteTexture* again = cache.get("blue", 64);
     ASSERT_NE(again, nullptr) << "a sprite let go comes back when drawn again";
@@ -99,9 +100,9 @@ TEST(SpriteCache, CachesTexturesPerSizeStepAndChecksFiles) {
     present::SpriteCache cache(canvas.get(), {assets.dir()}, log);
     const present::SpriteTexture* a = cache.get("split", 100);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->width, 128);  // rasterised at the step above, keeping the art's 2:1 shape
-    EXPECT_EQ(a->height, 64);
-    EXPECT_EQ(cache.get("split", 110), a) << "same step, same texture";
+    EXPECT_EQ(a->width, 100);  // rasterised at the size drawn, keeping the art's 2:1 shape
+    EXPECT_EQ(a->height, 50);
+    EXPECT_EQ(cache.get("split", 99.5f), a) << "same whole pixels, same texture";
     EXPECT_NE(cache.get("split", 300), a);
     EXPECT_EQ(cache.texture_count(), 2u);
 

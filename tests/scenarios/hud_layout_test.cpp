@@ -90,7 +90,10 @@ TEST(HudLayout, PopUpPanelsKeepTheirButtonsOnTheBoard) {
 
     stage_scenario::Options shortStage;
     shortStage.templates = [](json& t) { t["stage"]["MAX_PLAYTIME"] = 3; };
-    CheckPanel(Play("", End(6), shortStage), "GameResultPanel",
+    CheckPanel(Play("", End(6), shortStage), "GameResultPanel", {"GoLobby"});
+    stage_scenario::Options wolves;
+    wolves.wolves = 3;  // they find a farmer who stands still
+    CheckPanel(Play("", End(120), wolves), "GameResultPanel",
                {"LoseImage/ShowAD:2", "LoseImage/ReviveWithMoney", "GoLobby"});
 
     stage_scenario::Options lastMinute;

@@ -51,15 +51,9 @@ bool Result::widget_visible(const std::string& path_end) const {
     return false;
 }
 
-Result run(const std::string& script, std::vector<std::string> args) {
-    std::string script_path = temp_file("script"), state_path = temp_file("state"),
-                events_path = temp_file("events");
-    std::ofstream(script_path) << script;
-    std::vector<std::string> all = {"barnguard", "--headless", "--script", script_path, "--state", state_path,
-                                    "--events", events_path};
-    if (!has_arg(args, "--settings")) all.insert(all.end(), {"--settings", ":memory:"});
-    if (!has_arg(args, "--seed")) all.insert(all.end(), {"--seed", "1"});
-    all.insert(all.end(), args.begin(), args.end());
+namespace {
+
+Result run_all(std::vector<std::string> all, const std::string& state_path, const std::string& events_path) {
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -74,10 +68,32 @@ Result run(const std::string& script, std::vector<std::string> args) {
     if (std::ifstream in(events_path); in)
         for (std::string line; std::getline(in, line);)
             if (!line.empty()) r.events.push_back(nlohmann::json::parse(line, nullptr, false));
-    std::filesystem::remove(script_path);
     std::filesystem::remove(state_path);
     std::filesystem::remove(events_path);
     return r;
+}
+
+}  // namespace
+
+Result run(const std::string& script, std::vector<std::string> args) {
+    std::string script_path = temp_file("script"), state_path = temp_file("state"),
+                events_path = temp_file("events");
+    std::ofstream(script_path) << script;
+    std::vector<std::string> all = {"barnguard", "--headless", "--script", script_path, "--state", state_path,
+                                    "--events", events_path};
+    if (!has_arg(args, "--settings")) all.insert(all.end(), {"--settings", ":memory:"});
+    if (!has_arg(args, "--seed")) all.insert(all.end(), {"--seed", "1"});
+    all.insert(all.end(), args.begin(), args.end());
+    Result r = run_all(std::move(all), state_path, events_path);
+    std::filesystem::remove(script_path);
+    return r;
+}
+
+Result run_args(std::vector<std::string> args) {
+    std::string state_path = temp_file("state"), events_path = temp_file("events");
+    std::vector<std::string> all = {"barnguard", "--headless", "--state", state_path, "--events", events_path};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_all(std::move(all), state_path, events_path);
 }
 
 }  // namespace scenario

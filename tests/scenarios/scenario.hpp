@@ -22,5 +22,8 @@ struct Result {
 // Runs the game headless in this process with the given script text and extra arguments
 // (by default an in-memory settings store and seed 1).
 Result run(const std::string& script, std::vector<std::string> args = {});
+// Runs the game headless with these arguments only (and --state, --events): for runs that bring
+// their own seed and settings, as a replay does.
+Result run_args(std::vector<std::string> args);
 
 }  // namespace scenario

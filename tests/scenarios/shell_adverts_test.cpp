@@ -83,10 +83,12 @@ TEST(ShellAdverts, StageAdvertsGiveTheirBonusOnlyWhenWatched) {
         const char* panel;  // the offer's panel in the HUD
         int cash;           // the cash when the offer stands
         int playTime;       // the clock when the offer stands (time is frozen)
+        int wolves = 0;
     };
     const Mode modes[] = {
         {"extra time", 1, "", 11, 70, "doubleTimePanel", 0, 11},    // one minute left on tick 11
-        {"revive", 2, "", 6, 5, "GameResultPanel", 50, 6},           // lost on tick 6
+        // Three wolves catch the idle farmer at stage second 37.1 (seed 1); a time-out has no revive.
+        {"revive", 2, "", 60, 0, "GameResultPanel", 50, 37, 3},
         {"roulette", 3, toBox, 2, 0, "RouletteAdPanel", 0, 1},       // the box touched at second 1.5
         {"double reward", 4, shell_stage::QuickClear(), 5, 0, "GameResultPanel", 5, 3},  // cleared at 3.9
     };
@@ -97,6 +99,7 @@ TEST(ShellAdverts, StageAdvertsGiveTheirBonusOnlyWhenWatched) {
                                      " tap ShowAD:" + std::to_string(m.code) + "\n",
                                  stage_scenario::End(m.offer) + 5.5};
             run.maxPlaytime = m.maxPlaytime;
+            run.wolves = m.wolves;
             // Time for the clock to tick again after extra time, and to get home after the doubling.
             if (m.code == 1 || m.code == 4) run.seconds += 1.5;
             scenario::Result r = Play(run);

@@ -35,12 +35,13 @@ struct Run {
     bool returning = true;  // "IS_FIRST" and "Language" stored
     int maxPlaytime = 0;    // the stage length; 0 keeps the game's own
     int seed = 1;
+    int wolves = 0;  // the wolves of stage 101
 };
 
 inline scenario::Result Play(const Run& r) {
     stage_scenario::AssetFolder assets;
     std::string table = "STAGE,WolfCount,BirdCount,Dash,UltraWave\n";
-    for (int s = 101; s <= 110; ++s) table += std::to_string(s) + ",0,0,0,0\n";
+    for (int s = 101; s <= 110; ++s) table += std::to_string(s) + "," + std::to_string(s == 101 ? r.wolves : 0) + ",0,0,0\n";
     assets.Write("resources/CSV/MapCsv.csv", table);
     if (r.maxPlaytime) {
         nlohmann::json t = stage_scenario::GameTemplates();

@@ -101,7 +101,8 @@ TEST(StageEconomy, PriceLaddersOfTrapsAndTowers) {
     const json& stage = r.state["stage"];
     EXPECT_EQ(stage["TRAP_PAY"], 120);  // 30 35 40 45 50 60 70 80 90 100 120
     EXPECT_EQ(stage["TOWER_PAYS"], (json{1400, 1000, 1800}));  // 500 600 ... 1000 1200 1400, and 2 raises 1
-    EXPECT_EQ(r.state["hud"]["trapPayText"]["text"], "\\1400");
+    // Over the main button, the price of the chosen level; the chooser names all three.
+    EXPECT_EQ(r.state["hud"]["trapPayText"]["text"], "\\1000");
     EXPECT_EQ(r.state["hud"]["ActiveActionLevel"], 2);
     int placedTraps = 0, placedTowers = 0;
     for (auto& t : stage["traps"]) placedTraps += t["placed"].get<bool>();
@@ -136,7 +137,7 @@ TEST(StageEconomy, TheActionBarTurnsItsButtons) {
         {"SwitchActionBtn:2", {"action_trap", "action_tower", "action_break", "action_house"}, "House", true, false},
         {"SwitchActionBtn:2 SwitchActionBtn:0",
          {"action_house", "action_tower", "action_break", "action_trap"}, "Trap", false, true},
-        {"SwitchActionBtn:1", {"action_trap", "action_break", "action_house", "action_tower"}, "Tower", false, true},
+        {"SwitchActionBtn:1", {"action_trap", "action_break", "action_house", "action_tower"}, "Tower", true, true},
     };
     for (const auto& c : cases) {
         std::string script;
