@@ -5,9 +5,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#if defined(__EMSCRIPTEN__)
-#include <emscripten.h>
-#endif
 
 #include "app/DemoReport.hpp"
 #include "app/EventLog.hpp"
@@ -17,6 +14,7 @@
 #include "app/RunSession.hpp"
 #include "app/StateReport.hpp"
 #include "app/Version.hpp"
+#include "app/WebPage.hpp"
 #include "app/WindowMode.hpp"
 #include "app/autoplay/Autoplay.hpp"
 #include "app/replay/ReplayDriver.hpp"
@@ -55,10 +53,7 @@ int run_headless(Options& o, const std::string& exe, std::optional<Recording> re
 }
 
 bool has_display() {
-#if defined(__EMSCRIPTEN__)
-    // In a page the canvas is the display; under node (the headless runner) there is none.
-    return EM_ASM_INT({ return typeof document !== 'undefined'; }) != 0;
-#endif
+    if (web_page()) return true;
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
