@@ -68,6 +68,41 @@ std::string key_of(const std::string& utf8, const TextStyle& s) {
            std::to_string(static_cast<int>(s.align)) + "/" + std::to_string(s.outline) + "|" + utf8;
 }
 
+// The smallest rectangle holding every pixel with any alpha; empty (w = 0) for a blank surface.
+SDL_Rect ink_box(const SDL_Surface* s) {
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] & s->format->Amask) == 0) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x);
+            y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    return x1 < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// A texture of the surface's inked part. Fully transparent pixels leave what is under them exactly
+// as it was, so leaving them out changes no pixel drawn. A surface in another layout is kept whole.
+TextTexture with_ink_only(SDL_Renderer* renderer, SDL_Surface* s) {
+    TextTexture out{nullptr, s->w, s->h, 0, 0, s->w, s->h};
+    if (s->format->BytesPerPixel != 4 || s->format->Amask == 0 || SDL_MUSTLOCK(s)) {
+        out.texture = SDL_CreateTextureFromSurface(renderer, s);
+        return out;
+    }
+    SDL_Rect ink = ink_box(s);
+    if (ink.w == 0) return out;  // blank (spaces): nothing to draw
+    out.ink_x = ink.x, out.ink_y = ink.y, out.ink_width = ink.w, out.ink_height = ink.h;
+    out.texture = SDL_CreateTexture(renderer, s->format->format, SDL_TEXTUREACCESS_STATIC, ink.w, ink.h);
+    if (!out.texture) return out;
+    const auto* first = static_cast<const Uint8*>(s->pixels) + ink.y * s->pitch + ink.x * 4;
+    if (SDL_UpdateTexture(out.texture, nullptr, first, s->pitch) != 0) {
+        SDL_DestroyTexture(out.texture);
+        out.texture = nullptr;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string FontSet::check_fonts(const std::vector<std::string>& asset_roots) {
@@ -166,7 +201,7 @@ TextTexture FontSet::render(const std::string& utf8, const TextStyle& style) {
                                                     static_cast<Uint32>(std::max(style.wrap, 0)));
     TTF_SetFontOutline(f, 0);
     if (!s) return out;
-    out = {SDL_CreateTextureFromSurface(renderer_, s), s->w, s->h};
+    out = with_ink_only(renderer_, s);
     SDL_FreeSurface(s);
     if (out.texture) SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
     return out;

@@ -14,10 +14,14 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace present {
 
-// Rendered text: white glyphs on transparency, tinted when drawn.
+// Rendered text: white glyphs on transparency, tinted when drawn. `width` x `height` is the box the
+// text is laid out in; the texture holds only the part of it with ink (the glyphs' bounding box, at
+// `ink_x`, `ink_y` inside the box): the empty rest of a wrapped line or of the line height would be
+// blended for nothing every frame.
 struct TextTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    int ink_x = 0, ink_y = 0, ink_width = 0, ink_height = 0;
 };
 
 // What a text texture is made from. `wrap` is the line width in pixels (0: lines break only at

@@ -193,8 +193,8 @@ void Painter::triangles(const std::vector<engine::vec2>& points, const std::vect
 void Painter::text(const TextTexture& t, engine::vec2 top_left, engine::color tint) {
     if (tint.a <= 0) return;
     tint_texture(t.texture, tint);
-    SDL_FRect dst{std::round(top_left.x), std::round(top_left.y), static_cast<float>(t.width),
-                  static_cast<float>(t.height)};
+    SDL_FRect dst{std::round(top_left.x) + t.ink_x, std::round(top_left.y) + t.ink_y,
+                  static_cast<float>(t.ink_width), static_cast<float>(t.ink_height)};
     SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
@@ -252,6 +254,71 @@ TEST_F(RenderTest, LabelsDrawKoreanAndEnglishTextInTheirRectangle) {
     int light = 0;
     count_dark(256, 440, 384, 536, light);
     EXPECT_GT(light, 50);
+}
+
+// A renderer kept over frames (texts cached) must draw a label as it is now: each change of its
+// text, size, colour, outline or alignment shows the same pixels a fresh renderer draws.
+TEST_F(RenderTest, AChangedLabelShowsWhatAFreshRendererShows) {
+    auto& ui = canvas();
+    auto& label = widget<engine::Label>(ui, {100, 500}, {500, 120});
+    label.text = "Gold 1";
+    label.font_size = 40;
+    label.outline = {0, 0, 0, 1};
+    SDL_Surface* kept_surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* kept_soft = SDL_CreateSoftwareRenderer(kept_surface);
+    auto pixels = [](SDL_Surface* s) {
+        const auto* p = static_cast<const Uint32*>(s->pixels);
+        return std::vector<Uint32>(p, p + s->w * s->h);
+    };
+    auto fresh = [&] {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
+        {
+            present::Renderer renderer(soft, world_.resources().roots(), world_.log());
+            renderer.draw(world_);
+            SDL_RenderFlush(soft);
+        }
+        SDL_DestroyRenderer(soft);
+        auto out = pixels(surface);
+        SDL_FreeSurface(surface);
+        return out;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"first text", [] {}},
+        {"a longer text", [&] { label.text = "Gold 1000"; }},
+        {"another text of the same length", [&] { label.text = "Gold 2000"; }},
+        {"bigger", [&] { label.font_size = 56; }},
+        {"another colour", [&] { label.tint = {1, 0.8f, 0.1f, 1}; }},
+        {"half faded", [&] { label.tint.a = 0.5f; }},
+        {"another outline", [&] { label.outline = {0.2f, 0, 0.5f, 1}; }},
+        {"aligned left", [&] { label.align = engine::TextAlign::left; }},
+        {"a text that wraps", [&] { label.text = "The wolves are at the gate of the farm, shepherd"; }},
+        {"back to the first", [&] {
+             label.text = "Gold 1";
+             label.font_size = 40;
+         }},
+    };
+    {
+        present::Renderer kept(kept_soft, world_.resources().roots(), world_.log());
+        std::vector<Uint32> before;
+        for (auto& step : steps) {
+            step.change();
+            kept.draw(world_);
+            kept.draw(world_);
+            SDL_RenderFlush(kept_soft);
+            auto now = pixels(kept_surface), expected = fresh();
+            int differ = 0;
+            for (size_t i = 0; i < now.size(); ++i) differ += now[i] != expected[i];
+            EXPECT_EQ(differ, 0) << step.what;
+            EXPECT_NE(now, before) << step.what << ": the picture did not change";
+            before = now;
+        }
+    }
+    SDL_DestroyRenderer(kept_soft);
+    SDL_FreeSurface(kept_surface);
 }
 
 TEST_F(RenderTest, MissingAndBrokenSpritesShowAMagentaBoxAndLogTheirFileOnce) {

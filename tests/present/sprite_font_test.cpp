@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <SDL_ttf.h>
 #include <unistd.h>
 
 #include "engine/log.hpp"
 #include "present/FontSet.hpp"
+#include "present/Painter.hpp"
 #include "present/SpriteCache.hpp"
 #include "present_test_util.hpp"
 
@@ -186,6 +189,81 @@ TEST(FontSet, TakesTheFontsTheAssetsCarry) {
         EXPECT_NE(carried.text("늑대", present::TextStyle{20, true}), nullptr);
     }
     std::filesystem::remove_all(root);
+}
+
+// Texts keep only their inked part as a texture; drawn, they must cover exactly the pixels the
+// whole rendered text covers, tinted the same, in every layout (wrapped, aligned, outlined, Hangul,
+// leading and trailing spaces, several lines).
+TEST(FontSet, InkedPartOfATextDrawsTheSamePixelsAsTheWholeText) {
+    struct Case {
+        const char* what;
+        const char* text;
+        present::TextStyle style;
+    } cases[] = {
+        {"one line", "Gold 1000", {28}},
+        {"wrapped, left", "The price of livestock is reduced", {20, false, 150, engine::TextAlign::left}},
+        {"wrapped, right", "The price of livestock is reduced", {20, false, 150, engine::TextAlign::right}},
+        {"wrapped, centred, bold", "늑대가 집을 공격합니다", {24, true, 120, engine::TextAlign::center}},
+        {"outlined", "Wave 3", {30, false, 180, engine::TextAlign::center, 2}},
+        {"spaces around", "   x   ", {26}},
+        {"lines", "a\n\nb", {22, false, 100, engine::TextAlign::left}},
+    };
+    const engine::color tint{1, 0.6f, 0.2f, 0.8f};  // 255, 153, 51, 204
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 256, 160, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* soft = SDL_CreateSoftwareRenderer(target);
+    auto draw = [&](auto&& paint) {
+        SDL_SetRenderDrawColor(soft, 40, 90, 140, 255);
+        SDL_RenderClear(soft);
+        paint();
+        SDL_RenderFlush(soft);
+        const auto* px = static_cast<const Uint32*>(target->pixels);
+        return std::vector<Uint32>(px, px + target->w * target->h);
+    };
+    {
+        present::FontSet fonts(soft, {});
+        ASSERT_EQ(fonts.error(), "");
+        engine::Log log;
+        present::SpriteCache sprites(soft, {}, log);
+        present::Painter painter(soft, sprites);
+        for (auto& c : cases) {
+            const present::TextTexture* t = fonts.text(c.text, c.style);
+            ASSERT_NE(t, nullptr) << c.what;
+            EXPECT_LE(t->ink_width * t->ink_height, t->width * t->height) << c.what;
+            auto inked = draw([&] { painter.text(*t, {7, 5}, tint); });
+            // The whole text as the font renders it, tinted and blended the same way.
+            TTF_Font* f = TTF_OpenFont(c.style.bold ? fonts.bold_file().c_str() : fonts.regular_file().c_str(),
+                                       c.style.size);
+            ASSERT_NE(f, nullptr);
+            if (c.style.bold && fonts.bold_file() == fonts.regular_file()) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+            TTF_SetFontWrappedAlign(f, c.style.align == engine::TextAlign::left    ? TTF_WRAPPED_ALIGN_LEFT
+                                       : c.style.align == engine::TextAlign::right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                                   : TTF_WRAPPED_ALIGN_CENTER);
+            TTF_SetFontOutline(f, c.style.outline);
+            SDL_Surface* whole = TTF_RenderUTF8_Blended_Wrapped(f, c.text, {255, 255, 255, 255}, c.style.wrap);
+            ASSERT_NE(whole, nullptr);
+            EXPECT_EQ(whole->w, t->width) << c.what;
+            EXPECT_EQ(whole->h, t->height) << c.what;
+            SDL_Texture* tex = SDL_CreateTextureFromSurface(soft, whole);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(tex, 255, 153, 51);
+            SDL_SetTextureAlphaMod(tex, 204);
+            auto reference = draw([&] {
+                SDL_Rect dst{7, 5, whole->w, whole->h};
+                SDL_RenderCopy(soft, tex, nullptr, &dst);
+            });
+            int differ = 0;
+            for (size_t i = 0; i < inked.size(); ++i) differ += inked[i] != reference[i];
+            EXPECT_EQ(differ, 0) << c.what;
+            int background = 0;
+            for (Uint32 v : reference) background += v == 0xff285a8c;
+            EXPECT_LT(background, static_cast<int>(reference.size())) << c.what << ": the text drew nothing";
+            SDL_DestroyTexture(tex);
+            SDL_FreeSurface(whole);
+            TTF_CloseFont(f);
+        }
+    }
+    SDL_DestroyRenderer(soft);
+    SDL_FreeSurface(target);
 }
 
 TEST(FontSet, TextCacheStaysBounded) {
