@@ -108,7 +108,9 @@ TextTexture with_ink_only(SDL_Renderer* renderer, SDL_Surface* s) {
 std::string FontSet::check_fonts(const std::vector<std::string>& asset_roots) {
     if (!asset_font(asset_roots, "NanumGothic.ttf").empty()) return {};
 #if defined(__EMSCRIPTEN__)
-    return "no font in the assets (fonts/NanumGothic.ttf): texts cannot be drawn";
+    // No fontconfig here: the page's packed assets carry the fonts, and the headless runner under
+    // node draws no text unless asked for a screenshot (the renderer then says what is missing).
+    return {};
 #else
     // A configuration of its own, read now: the font folders as they are at start-up.
     FcConfig* config = FcInitLoadConfigAndFonts();
