@@ -91,7 +91,7 @@ void check_assets(const std::vector<std::string>& roots) {
         check_text_table(scratch.resources(), faults);
     }
     for (auto& error : present::check_sprites(roots, sprites.list())) faults.push_back(error);
-    if (std::string fonts = present::FontSet::check_fonts(); !fonts.empty()) faults.push_back(fonts);
+    if (std::string fonts = present::FontSet::check_fonts(roots); !fonts.empty()) faults.push_back(fonts);
     if (faults.empty()) return;
     std::string message = faults.size() == 1 ? faults[0] : std::to_string(faults.size()) + " faults:";
     if (faults.size() > 1)

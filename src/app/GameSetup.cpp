@@ -8,6 +8,7 @@
 
 #include "app/AssetCheck.hpp"
 #include "app/Options.hpp"
+#include "app/WebPage.hpp"
 #include "engine/asset_error.hpp"
 #include "engine/random.hpp"
 #include "engine/resources.hpp"
@@ -19,13 +20,18 @@ namespace app {
 namespace {
 
 void open_settings(engine::World& world, const Options& o) {
-    // The demo plays a fresh game and leaves the player's own saves alone.
-    std::string path = o.settings ? *o.settings : o.demo ? ":memory:" : engine::SettingsStore::default_path();
-    // A path the player names is never taken over: a folder or another file there stays as it is.
-    if (o.settings)
-        if (std::string refused = engine::SettingsStore::refusal(path); !refused.empty())
-            throw std::runtime_error("--settings " + path + ": " + refused + "; it is left as it is");
-    world.set_settings(engine::SettingsStore::open(path, &world.log()));
+    if (!o.settings && !o.demo && web_page()) {
+        // In a browser page the saves live in the browser's storage, unless a file is asked for.
+        world.set_settings(web_page_saves(&world.log()));
+    } else {
+        // The demo plays a fresh game and leaves the player's own saves alone.
+        std::string path = o.settings ? *o.settings : o.demo ? ":memory:" : engine::SettingsStore::default_path();
+        // A path the player names is never taken over: a folder or another file there stays as it is.
+        if (o.settings)
+            if (std::string refused = engine::SettingsStore::refusal(path); !refused.empty())
+                throw std::runtime_error("--settings " + path + ": " + refused + "; it is left as it is");
+        world.set_settings(engine::SettingsStore::open(path, &world.log()));
+    }
     engine::SettingsStore::Batch together(world.settings());
     for (auto& s : o.overrides) {
         if (s.is_int) world.settings().set_int(s.key, s.int_value);

@@ -14,6 +14,7 @@
 #include "app/RunSession.hpp"
 #include "app/StateReport.hpp"
 #include "app/Version.hpp"
+#include "app/WebPage.hpp"
 #include "app/WindowMode.hpp"
 #include "app/autoplay/Autoplay.hpp"
 #include "app/replay/ReplayDriver.hpp"
@@ -52,6 +53,7 @@ int run_headless(Options& o, const std::string& exe, std::optional<Recording> re
 }
 
 bool has_display() {
+    if (web_page()) return true;
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);

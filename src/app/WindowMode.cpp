@@ -1,9 +1,11 @@
 #include "app/WindowMode.hpp"
 
 #include <cstdio>
+#include <memory>
 
 #include "app/Options.hpp"
 #include "app/RunSession.hpp"
+#include "app/WebPage.hpp"
 #include "app/autoplay/Autoplay.hpp"
 #include "app/replay/Recorder.hpp"
 #include "app/replay/ReplayDriver.hpp"
@@ -51,38 +53,64 @@ void watch_replay(RunSession& session, const Options& o, present::WindowOptions&
     };
 }
 
+// A window's game: the command line, the session, the replay files, the autoplay player and what
+// the window is told. In the browser it lives as long as the page, past the start-up call that made it.
+struct WindowGame {
+    const Options options;
+    RunSession session{options};
+    std::unique_ptr<ReplayFiles> files;
+    std::unique_ptr<Autoplay> bot;
+    present::WindowOptions w;
+
+    WindowGame(const Options& o, const std::string& exe, std::optional<Recording> replay) : options(o) {
+        engine::World& world = session.world();
+        world.set_audio(std::make_unique<present::MixerAudio>(world.log()));
+        world.set_ads(std::make_unique<LocalAdService>(world));
+        if (replay) {
+            session.play(std::move(*replay));
+            session.setup(exe, false, "");
+        } else {
+            // Every played session is recorded: to --record FILE, else to the data folder's last session.
+            files = std::make_unique<ReplayFiles>(session);
+            session.setup(exe, true, options.record ? *options.record : files->last_session_path(),
+                          options.record.has_value());
+        }
+        w.fullscreen = options.fullscreen;
+        w.fps = options.fps.value_or(0);
+        // --autoplay plays in the window too, through the same input as the mouse, and ends with the bot.
+        if (options.autoplay && !session.replay()) bot = std::make_unique<Autoplay>(world);
+        if (session.replay()) watch_replay(session, options, w);
+        else play_session(session, options, w, bot.get(), files.get());
+        if (options.screenshot) {
+            w.screenshot_path = *options.screenshot;
+            w.screenshot_at = options.screenshot_at.value_or(0);
+        }
+        if (options.frame_stats) w.frame_stats_path = *options.frame_stats;
+    }
+
+    int finish(int status) {
+        int finished = session.finish();
+        return status != 0 ? status : finished;
+    }
+};
+
 }  // namespace
 
 int run_window(const Options& o, const std::string& exe, std::optional<Recording> replay) {
-    RunSession session(o);
-    engine::World& world = session.world();
-    world.set_audio(std::make_unique<present::MixerAudio>(world.log()));
-    world.set_ads(std::make_unique<LocalAdService>(world));
-    std::unique_ptr<ReplayFiles> files;
-    if (replay) {
-        session.play(std::move(*replay));
-        session.setup(exe, false, "");
-    } else {
-        // Every played session is recorded: to --record FILE, else to the data folder's last session.
-        files = std::make_unique<ReplayFiles>(session);
-        session.setup(exe, true, o.record ? *o.record : files->last_session_path(), o.record.has_value());
-    }
-
-    present::WindowOptions w;
-    w.fullscreen = o.fullscreen;
-    w.fps = o.fps.value_or(0);
-    // --autoplay plays in the window too, through the same input as the mouse, and ends with the bot.
-    std::unique_ptr<Autoplay> bot = o.autoplay && !session.replay() ? std::make_unique<Autoplay>(world) : nullptr;
-    if (session.replay()) watch_replay(session, o, w);
-    else play_session(session, o, w, bot.get(), files.get());
-    if (o.screenshot) {
-        w.screenshot_path = *o.screenshot;
-        w.screenshot_at = o.screenshot_at.value_or(0);
-    }
-    if (o.frame_stats) w.frame_stats_path = *o.frame_stats;
-    int status = present::run_window(world, w);
-    int finished = session.finish();
-    return status != 0 ? status : finished;
+#ifdef __EMSCRIPTEN__
+    auto* game = new WindowGame(o, exe, std::move(replay));
+    web_page_attach(&game->session.world());
+    present::start_page_run(game->session.world(), game->w, [game](int status) {
+        int end = game->finish(status);
+        web_page_attach(nullptr);
+        delete game;
+        web_page_ended(end);
+    });
+    return 0;
+#else
+    WindowGame game(o, exe, std::move(replay));
+    return game.finish(present::run_window(game.session.world(), game.w));
+#endif
 }
 
 ScreenshotFn screenshot_function() { return present::save_screenshot; }

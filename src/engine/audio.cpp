@@ -39,10 +39,37 @@ double wav_length(const std::string& path) {
     }
 }
 
+uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// Length of an Ogg Vorbis file (the browser build's clips): the last page's sample position over
+// the rate in the identification header; 0 when it is not one.
+double ogg_length(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[27 + 255 + 16];
+    if (!in.read(reinterpret_cast<char*>(head), 27) || std::memcmp(head, "OggS", 4) != 0) return 0;
+    const int segments = head[26];
+    if (!in.read(reinterpret_cast<char*>(head + 27), segments + 16)) return 0;
+    const unsigned char* packet = head + 27 + segments;
+    if (packet[0] != 1 || std::memcmp(packet + 1, "vorbis", 6) != 0) return 0;
+    const uint32_t rate = le32(packet + 12);
+    // The last page starts within the file's last 64 KiB (a page holds at most 65307 bytes).
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    const std::streamoff from = std::max<std::streamoff>(0, size - 65536);
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    in.seekg(from);
+    if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size())) || rate == 0) return 0;
+    const size_t last = tail.rfind("OggS");
+    if (last == std::string::npos || tail.size() - last < 14) return 0;
+    const auto* g = reinterpret_cast<const unsigned char*>(tail.data() + last + 6);
+    const uint64_t samples = le32(g) | static_cast<uint64_t>(le32(g + 4)) << 32;
+    return static_cast<double>(samples) / rate;
+}
+
 }  // namespace
 
 bool SilentAudio::probe(AudioClip& clip) {
-    clip.length = wav_length(clip.path);
+    clip.length = clip.path.ends_with(".ogg") ? ogg_length(clip.path) : wav_length(clip.path);
     return clip.length > 0;
 }
 

@@ -57,6 +57,10 @@ Widget* Input::captured(int pointer) const {
     return it == capture_.end() ? nullptr : it->second;
 }
 
+bool Input::held(const Widget* w) const {
+    return std::any_of(capture_.begin(), capture_.end(), [w](auto& c) { return c.second == w; });
+}
+
 void Input::forget(const Widget* w) {
     for (auto it = capture_.begin(); it != capture_.end();)
         it = it->second == w ? capture_.erase(it) : std::next(it);
@@ -87,7 +91,9 @@ void Input::route(const std::vector<std::unique_ptr<SceneObject>>& roots, const 
                 old->pointer_up(e.position, false);
             }
             Widget* w = hit(roots, e.position);
-            if (!w) return;
+            // A widget follows one pointer at a time: a second finger on the joystick already held, or on
+            // a button already pressed, would move or release it under the first one.
+            if (!w || held(w)) return;
             capture_[e.id] = w;
             w->pointer_down(e.position);
             break;

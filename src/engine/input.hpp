@@ -59,6 +59,8 @@ public:
 
     // The widget a pointer pressed and is dragging, if any.
     Widget* captured(int pointer) const;
+    // Whether some pointer holds this widget.
+    bool held(const Widget* w) const;
     void forget(const Widget* w);
 
     // Phase 1 of the frame: applies keys and routes pointers through the object tree. The tree is

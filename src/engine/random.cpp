@@ -1,11 +1,19 @@
 #include "engine/random.hpp"
 
+#include <limits>
+
 namespace engine {
 
+// The mapping from the generator's bits to a range is the game's own, not a standard library
+// distribution's: those differ between libraries, and one seed must play one game on every build.
 int Random::range(int min, int max) {
     if (max <= min) return min;
-    std::uniform_int_distribution<int> d(min, max - 1);
-    return d(gen_);
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
+    // Draws below `floor` would favour the low end of the range: drawn again (rarely: span is small).
+    const uint64_t floor = (std::numeric_limits<uint64_t>::max() - span + 1) % span;
+    uint64_t bits = gen_();
+    while (bits < floor) bits = gen_();
+    return static_cast<int>(min + static_cast<int64_t>(bits % span));
 }
 
 float Random::range(float min, float max) {

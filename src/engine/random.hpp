@@ -4,7 +4,8 @@
 
 namespace engine {
 
-// One seeded generator per run, so a seed and a script replay the same game.
+// One seeded generator per run, so a seed and a script replay the same game, on every build: the
+// draws go through range() only, whose mapping is the game's own.
 class Random {
 public:
     explicit Random(uint64_t seed = 1) : gen_(seed) {}
@@ -13,7 +14,6 @@ public:
     int range(int min, int max);
     // Floats over [min, max], both ends included.
     float range(float min, float max);
-    std::mt19937_64& generator() { return gen_; }
 
 private:
     std::mt19937_64 gen_;

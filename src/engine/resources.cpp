@@ -97,14 +97,16 @@ std::vector<std::shared_ptr<AudioClip>> Resources::load_clips(const std::string&
         fs::path dir = fs::path(r) / "resources" / folder;
         if (!fs::is_directory(dir, ec)) continue;
         for (auto& e : fs::directory_iterator(dir, ec)) {
-            if (!e.is_regular_file(ec) || e.path().extension() != ".wav") continue;
+            // WAV, or OGG in the browser build, whose clips are compressed for the download.
+            const fs::path ext = e.path().extension();
+            if (!e.is_regular_file(ec) || (ext != ".wav" && ext != ".ogg")) continue;
             bool seen = std::any_of(files.begin(), files.end(),
-                                    [&](const fs::path& f) { return f.filename() == e.path().filename(); });
+                                    [&](const fs::path& f) { return f.stem() == e.path().stem(); });
             if (!seen) files.push_back(e.path());
         }
     }
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return a.filename() < b.filename();
+        return a.stem() < b.stem();
     });
     std::vector<std::shared_ptr<AudioClip>> clips;
     for (auto& f : files) clips.push_back(load_clip(f.string(), audio));

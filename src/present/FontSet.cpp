@@ -2,14 +2,18 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#if !defined(__EMSCRIPTEN__)
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
+#include <filesystem>
 
 namespace present {
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 struct Match {
     std::string file;
     bool hangul = false;
@@ -38,6 +42,17 @@ Match match_font(const char* family, bool bold, FcConfig* config = nullptr) {
     }
     FcPatternDestroy(pat);
     return out;
+}
+#endif
+
+// Fonts that travel with the assets (the browser build's, cut to the game's letters) come first.
+std::string asset_font(const std::vector<std::string>& roots, const char* name) {
+    std::error_code ec;
+    for (const auto& r : roots) {
+        auto p = std::filesystem::path(r) / "fonts" / name;
+        if (std::filesystem::is_regular_file(p, ec)) return p.string();
+    }
+    return "";
 }
 
 int wrapped_align(engine::TextAlign a) {
@@ -90,7 +105,13 @@ TextTexture with_ink_only(SDL_Renderer* renderer, SDL_Surface* s) {
 
 }  // namespace
 
-std::string FontSet::check_fonts() {
+std::string FontSet::check_fonts(const std::vector<std::string>& asset_roots) {
+    if (!asset_font(asset_roots, "NanumGothic.ttf").empty()) return {};
+#if defined(__EMSCRIPTEN__)
+    // No fontconfig here: the page's packed assets carry the fonts, and the headless runner under
+    // node draws no text unless asked for a screenshot (the renderer then says what is missing).
+    return {};
+#else
     // A configuration of its own, read now: the font folders as they are at start-up.
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return "fontconfig cannot start: no fonts can be found, texts cannot be drawn (install fonts-nanum)";
@@ -99,14 +120,22 @@ std::string FontSet::check_fonts() {
     FcConfigDestroy(config);
     if (regular.file.empty()) return "no font found through fontconfig: texts cannot be drawn (install fonts-nanum)";
     return {};
+#endif
 }
 
-FontSet::FontSet(SDL_Renderer* renderer) : renderer_(renderer) {
+FontSet::FontSet(SDL_Renderer* renderer, const std::vector<std::string>& asset_roots) : renderer_(renderer) {
     if (TTF_Init() != 0) {
         error_ = std::string("cannot start the font renderer: ") + TTF_GetError();
         return;
     }
     ttf_started_ = true;
+    regular_ = asset_font(asset_roots, "NanumGothic.ttf");
+    if (!regular_.empty()) {
+        bold_ = asset_font(asset_roots, "NanumGothicBold.ttf");
+        if (bold_.empty()) bold_ = regular_;
+        synthetic_bold_ = bold_ == regular_;
+        return;
+    }
     find_fonts();
 }
 
@@ -117,6 +146,9 @@ FontSet::~FontSet() {
 }
 
 void FontSet::find_fonts() {
+#if defined(__EMSCRIPTEN__)
+    error_ = "no fonts/NanumGothic.ttf among the assets: texts cannot be drawn";
+#else
     if (!FcInit()) {
         error_ = "fontconfig cannot start: no fonts can be found";
         return;
@@ -131,6 +163,7 @@ void FontSet::find_fonts() {
         error_ = "no font found through fontconfig: texts cannot be drawn (install fonts-nanum)";
     else if (!regular.hangul)
         error_ = "no font with Korean letters found (using " + regular_ + "): install fonts-nanum";
+#endif
 }
 
 bool FontSet::covers(char32_t c) {

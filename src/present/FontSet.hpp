@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/widgets.hpp"
 
@@ -33,16 +34,16 @@ struct TextStyle {
     int outline = 0;
 };
 
-// The game's fonts: a sans family with Hangul (NanumGothic, found through fontconfig), regular and
-// bold, opened per pixel size; texts are kept as textures in a small least-recently-used cache.
+// The game's fonts: a sans family with Hangul (NanumGothic: fonts/ of the assets when they carry it,
+// else found through fontconfig), regular and bold, opened per pixel size; texts are kept as textures in a small least-recently-used cache.
 class FontSet {
 public:
     static constexpr size_t max_texts = 256;
     static constexpr size_t max_fonts = 24;
 
-    explicit FontSet(SDL_Renderer* renderer);
+    FontSet(SDL_Renderer* renderer, const std::vector<std::string>& asset_roots);
     // What stops every text from being drawn (no font at all), or empty; needs no renderer.
-    static std::string check_fonts();
+    static std::string check_fonts(const std::vector<std::string>& asset_roots);
     ~FontSet();
     FontSet(const FontSet&) = delete;
     FontSet& operator=(const FontSet&) = delete;

@@ -253,8 +253,8 @@ struct Renderer::Item {
 Renderer::Renderer(SDL_Renderer* renderer, std::vector<std::string> asset_roots, engine::Log& log)
     : sdl_(renderer),
       log_(log),
-      sprites_(std::make_unique<SpriteCache>(renderer, std::move(asset_roots), log)),
-      fonts_(std::make_unique<FontSet>(renderer)),
+      sprites_(std::make_unique<SpriteCache>(renderer, asset_roots, log)),
+      fonts_(std::make_unique<FontSet>(renderer, asset_roots)),
       painter_(renderer, *sprites_),
       ground_(std::make_unique<MapTiles>(renderer, painter_, *sprites_)) {
     if (!fonts_->error().empty()) log_.error("fonts: " + fonts_->error());

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 #include "engine/resources.hpp"
 #include "engine/world.hpp"
@@ -50,17 +56,27 @@ void toggle_fullscreen(SDL_Window* window) {
 // What a frame of the window run needs.
 struct Session {
     engine::World& world;
-    const WindowOptions& options;
+    const WindowOptions options;
     SDL_Window* window;
     SDL_Renderer* sdl;
     Renderer renderer;
     InputMapper input;
     FrameStats stats;
     bool shot_pending;
+    const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    bool vsync_ = true;  // the browser's frames wait for the display
 
-    Session(engine::World& w, const WindowOptions& o, SDL_Window* win, SDL_Renderer* r)
-        : world(w), options(o), window(win), sdl(r), renderer(r, w.resources().roots(), w.log()),
-          shot_pending(!o.screenshot_path.empty()) {}
+    Session(engine::World& w, WindowOptions o, SDL_Window* win, SDL_Renderer* r)
+        : world(w), options(std::move(o)), window(win), sdl(r), renderer(r, w.resources().roots(), w.log()),
+          shot_pending(!options.screenshot_path.empty()) {}
+
+    void focus_lost() {
+        if (options.on_focus_lost) options.on_focus_lost();
+    }
+    void focus_gained() {
+        if (options.on_focus_gained) options.on_focus_gained();
+    }
 
     void poll() {
         int w = 0, h = 0;
@@ -69,10 +85,12 @@ struct Session {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) world.device().quit();
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && options.on_focus_lost)
-                options.on_focus_lost();
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && options.on_focus_gained)
-                options.on_focus_gained();
+            if (e.type == SDL_WINDOWEVENT) {
+                // A hidden window (a minimised one, a browser tab in the background) is left as a lost focus is.
+                auto what = e.window.event;
+                if (what == SDL_WINDOWEVENT_FOCUS_LOST || what == SDL_WINDOWEVENT_HIDDEN) focus_lost();
+                if (what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_SHOWN) focus_gained();
+            }
             if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) toggle_fullscreen(window);
             if (!options.input_off) input.handle(e, world.input());
         }
@@ -99,8 +117,27 @@ struct Session {
             world.log().error("screenshot: " + error);
     }
 
+    // One frame: events, the frame's real time (at most longest_frame), the world's frame, presenting.
+    // False once the game has quit.
+    bool step() {
+        poll();
+        if (world.device().quit_requested) return false;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double delta = std::min((now - last) / ticks, longest_frame);
+        last = now;
+        if (options.before_frame) options.before_frame(world.time().real_time);
+        Uint64 begun = SDL_GetPerformanceCounter();
+        world.frame(delta);
+        Uint64 drawn = SDL_GetPerformanceCounter();
+        SDL_RenderPresent(sdl);
+        Uint64 shown = SDL_GetPerformanceCounter();
+        // Presenting with vsync waits for the display: that frame's cost ends where the present begins.
+        stats.add(world.scenes().active_name(), world.time().real_time, ((vsync_ ? drawn : shown) - begun) / ticks);
+        return true;
+    }
+
+    // The desktop's loop. SDL's software renderer reports vsync but presents at once: it is paced by hand.
     void loop() {
-        const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(sdl, &info);
         // SDL's software renderer reports vsync but presents at once: it is paced by hand.
@@ -108,60 +145,127 @@ struct Session {
             (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE) && options.fps == 0;
         const double paced_frame = options.fps > 0 ? 1.0 / options.fps : frame_without_vsync;
         if (options.fps > 0) SDL_RenderSetVSync(sdl, 0);  // the clock paces, above the display's rate too
-        Uint64 last = SDL_GetPerformanceCounter();
-        while (!world.device().quit_requested) {
-            poll();
-            if (world.device().quit_requested) break;
-            Uint64 now = SDL_GetPerformanceCounter();
-            double delta = std::min((now - last) / ticks, longest_frame);
-            last = now;
-            if (options.before_frame) options.before_frame(world.time().real_time);
-            Uint64 begun = SDL_GetPerformanceCounter();
-            world.frame(delta);
-            Uint64 drawn = SDL_GetPerformanceCounter();
-            SDL_RenderPresent(sdl);
-            Uint64 shown = SDL_GetPerformanceCounter();
-            // Presenting with vsync waits for the display: that frame's cost ends where the present begins.
-            stats.add(world.scenes().active_name(), world.time().real_time, ((vsync ? drawn : shown) - begun) / ticks);
-            double spent = (shown - now) / ticks;
+        vsync_ = vsync;
+        for (;;) {
+            Uint64 started = SDL_GetPerformanceCounter();
+            if (!step()) break;
+            double spent = (SDL_GetPerformanceCounter() - started) / ticks;
             if (!vsync && spent < paced_frame) SDL_Delay(static_cast<Uint32>((paced_frame - spent) * 1000));
         }
     }
 };
 
+// The window and its renderer, closed in the reverse order.
+struct OpenWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    int status = 0;
+
+    OpenWindow(engine::World& world, const WindowOptions& options) {
+        if (SDL_InitSubSystem(video_systems) != 0) {
+            status = fail(world, "cannot start the video system");
+            return;
+        }
+        // The browser's pixels are finer than its page's (the device's pixel ratio): draw at the finer.
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                       (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        window = SDL_CreateWindow("Barnguard", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(options.width, 320), std::max(options.height, 180), flags);
+        if (!window) {
+            status = fail(world, "cannot open a window");
+            return;
+        }
+        set_icon(window, world);
+        sdl = make_window_renderer(window, world.log());
+        if (!sdl) status = fail(world, "cannot draw in the window");
+    }
+    ~OpenWindow() {
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(video_systems);
+    }
+    OpenWindow(const OpenWindow&) = delete;
+    OpenWindow& operator=(const OpenWindow&) = delete;
+};
+
+// Fingers are taken as fingers only: SDL's copies of them as mouse clicks (and of clicks as
+// fingers) would press a second widget, or the same one twice.
+void touch_is_not_a_mouse() {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+}
+
+#ifdef __EMSCRIPTEN__
+// In the browser the page's frame callback (paced by the display) runs the frames; the window
+// and the session live as long as the page.
+struct PageRun {
+    OpenWindow open;
+    std::unique_ptr<Session> session;
+    std::function<void(int)> on_end;
+
+    void end(int status) {
+        if (session) {
+            emscripten_cancel_main_loop();
+            emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
+            session->world.set_draw(nullptr);
+        }
+        auto done = std::move(on_end);
+        delete this;
+        if (done) done(status);
+    }
+};
+
+void page_frame(void* arg) {
+    auto* run = static_cast<PageRun*>(arg);
+    try {
+        if (!run->session->step()) run->end(0);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "barnguard: %s\n", e.what());
+        run->end(1);
+    }
+}
+
+// A tab sent to the background gets no more frames: its stage is paused at once, in one more frame.
+EM_BOOL page_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
+    auto* run = static_cast<PageRun*>(arg);
+    if (e->hidden) {
+        run->session->focus_lost();
+        page_frame(arg);
+    }
+    return EM_FALSE;
+}
+#endif
+
 }  // namespace
 
 int run_window(engine::World& world, const WindowOptions& options) {
-    if (SDL_InitSubSystem(video_systems) != 0) return fail(world, "cannot start the video system");
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_Window* window = SDL_CreateWindow("Barnguard", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          std::max(options.width, 320), std::max(options.height, 180), flags);
-    if (!window) {
-        int status = fail(world, "cannot open a window");
-        SDL_QuitSubSystem(video_systems);
-        return status;
+    touch_is_not_a_mouse();
+    OpenWindow open(world, options);
+    if (open.status != 0) return open.status;
+    Session session(world, options, open.window, open.sdl);
+    world.set_draw([&session] { session.draw(); });
+    session.loop();
+    world.set_draw(nullptr);
+    std::string error;
+    if (!options.frame_stats_path.empty() && !session.stats.write(options.frame_stats_path, error)) {
+        world.log().error("window: " + error);
+        std::fprintf(stderr, "barnguard: %s\n", error.c_str());
+        return 1;
     }
-    set_icon(window, world);
-    SDL_Renderer* sdl = make_window_renderer(window, world.log());
-    int status = 0;
-    if (!sdl) {
-        status = fail(world, "cannot draw in the window");
-    } else {
-        Session session(world, options, window, sdl);
-        world.set_draw([&session] { session.draw(); });
-        session.loop();
-        world.set_draw(nullptr);
-        std::string error;
-        if (!options.frame_stats_path.empty() && !session.stats.write(options.frame_stats_path, error)) {
-            world.log().error("window: " + error);
-            std::fprintf(stderr, "barnguard: %s\n", error.c_str());
-            status = 1;
-        }
-    }
-    if (sdl) SDL_DestroyRenderer(sdl);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(video_systems);
-    return status;
+    return 0;
 }
+
+#ifdef __EMSCRIPTEN__
+void start_page_run(engine::World& world, WindowOptions options, std::function<void(int status)> on_end) {
+    touch_is_not_a_mouse();
+    auto* run = new PageRun{OpenWindow(world, options), nullptr, std::move(on_end)};
+    if (run->open.status != 0) return run->end(run->open.status);
+    run->session = std::make_unique<Session>(world, std::move(options), run->open.window, run->open.sdl);
+    Session* session = run->session.get();
+    world.set_draw([session] { session->draw(); });
+    emscripten_set_visibilitychange_callback(run, false, page_visibility);
+    emscripten_set_main_loop_arg(page_frame, run, 0, false);
+}
+#endif
 
 }  // namespace present

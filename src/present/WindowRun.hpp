@@ -32,4 +32,11 @@ struct WindowOptions {
 // phase, presenting. Returns the exit status (non-zero with a message when no window opens).
 int run_window(engine::World& world, const WindowOptions& options);
 
+#ifdef __EMSCRIPTEN__
+// The same in a browser page, whose frame callback (paced by the display) runs the frames: returns
+// at once, and calls on_end with the exit status when the game quits. A tab sent to the background
+// counts as a lost focus. The world must outlive the run.
+void start_page_run(engine::World& world, WindowOptions options, std::function<void(int status)> on_end);
+#endif
+
 }  // namespace present

@@ -88,6 +88,13 @@ TEST(Input, AButtonClicksOnlyWhenPressedAndReleasedOverIt) {
         {"hidden before the release", {{Step::down, in}, {Step::next_frame}, {Step::hide}, {Step::up, in}}, true, 0},
         {"not interactable", {{Step::down, in}, {Step::up, in}}, false, 0},
         {"a release lost, then a press elsewhere", {{Step::down, in}, {Step::down, out}, {Step::up, in}}, true, 0},
+        // A button is pressed by one finger at a time; a second one on it neither clicks nor cancels.
+        {"a second finger lifts first",
+         {{Step::down, in, 1}, {Step::down, in2, 2}, {Step::up, in2, 2}, {Step::up, in, 1}}, true, 1},
+        {"a second finger lifts first, the first slides off",
+         {{Step::down, in, 1}, {Step::down, in2, 2}, {Step::up, in2, 2}, {Step::up, out, 1}}, true, 0},
+        {"a second finger on a released button",
+         {{Step::down, in, 1}, {Step::up, out, 1}, {Step::down, in2, 2}, {Step::up, in2, 2}}, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,8 +137,12 @@ TEST(Input, ADragStaysWithTheWidgetItPressedWhereverThePointerGoes) {
     in.push_pointer({PointerPhase::move, 1, {800, 200}});  // over the button
     in.push_pointer({PointerPhase::down, 2, {800, 200}});  // a second finger taps the button
     in.push_pointer({PointerPhase::up, 2, {800, 200}});
+    in.push_pointer({PointerPhase::down, 4, {250, 250}});  // and another lands on the held pad
+    in.push_pointer({PointerPhase::move, 4, {150, 150}});
+    in.push_pointer({PointerPhase::up, 4, {150, 150}});
     w.frame(1.0 / 60);
     EXPECT_EQ(in.captured(1), &pad);
+    EXPECT_EQ(in.captured(4), nullptr);
     in.push_pointer({PointerPhase::move, 1, {1200, 700}});  // off every widget
     in.push_pointer({PointerPhase::up, 1, {800, 200}});
     in.push_pointer({PointerPhase::move, 1, {210, 200}});  // released: no longer the pad's

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <SDL_ttf.h>
+#include <unistd.h>
 
 #include "engine/log.hpp"
 #include "present/FontSet.hpp"
@@ -151,7 +153,7 @@ TEST(SpriteCache, EveryGameSpriteCanBeDrawn) {
 
 TEST(FontSet, FindsAHangulFontAndRendersBothScripts) {
     Canvas canvas;
-    present::FontSet fonts(canvas.get());
+    present::FontSet fonts(canvas.get(), {});
     ASSERT_EQ(fonts.error(), "");
     EXPECT_TRUE(fonts.covers(U'늑'));
     EXPECT_TRUE(fonts.covers(U'W'));
@@ -166,6 +168,27 @@ TEST(FontSet, FindsAHangulFontAndRendersBothScripts) {
     ASSERT_NE(wrapped, nullptr);
     EXPECT_LE(wrapped->width, style.wrap);
     EXPECT_GT(wrapped->height, korean->height);
+}
+
+// The browser build has no fontconfig: its fonts come in the assets' fonts/ folder, and win there.
+TEST(FontSet, TakesTheFontsTheAssetsCarry) {
+    Canvas canvas;
+    present::FontSet system(canvas.get(), {});
+    ASSERT_EQ(system.error(), "");
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("barnguard-fonts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "fonts");
+    std::filesystem::copy_file(system.regular_file(), root / "fonts" / "NanumGothic.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        present::FontSet carried(canvas.get(), {"/nonexistent", root.string()});
+        EXPECT_EQ(carried.error(), "");
+        EXPECT_EQ(carried.regular_file(), (root / "fonts" / "NanumGothic.ttf").string());
+        EXPECT_EQ(carried.bold_file(), carried.regular_file()) << "without a bold file the regular one is made bold";
+        EXPECT_TRUE(carried.covers(U'늑'));
+        EXPECT_NE(carried.text("늑대", present::TextStyle{20, true}), nullptr);
+    }
+    std::filesystem::remove_all(root);
 }
 
 // Texts keep only their inked part as a texture; drawn, they must cover exactly the pixels the
@@ -197,7 +220,7 @@ TEST(FontSet, InkedPartOfATextDrawsTheSamePixelsAsTheWholeText) {
         return std::vector<Uint32>(px, px + target->w * target->h);
     };
     {
-        present::FontSet fonts(soft);
+        present::FontSet fonts(soft, {});
         ASSERT_EQ(fonts.error(), "");
         engine::Log log;
         present::SpriteCache sprites(soft, {}, log);
@@ -245,7 +268,7 @@ TEST(FontSet, InkedPartOfATextDrawsTheSamePixelsAsTheWholeText) {
 
 TEST(FontSet, TextCacheStaysBounded) {
     Canvas canvas;
-    present::FontSet fonts(canvas.get());
+    present::FontSet fonts(canvas.get(), {});
     present::TextStyle style{12};
     for (size_t i = 0; i < present::FontSet::max_texts + 40; ++i) fonts.text("gold " + std::to_string(i), style);
     EXPECT_EQ(fonts.cached_texts(), present::FontSet::max_texts);

@@ -93,7 +93,7 @@ TEST(HudLayout, PopUpPanelsKeepTheirButtonsOnTheBoard) {
     CheckPanel(Play("", End(6), shortStage), "GameResultPanel", {"GoLobby"});
     stage_scenario::Options wolves;
     wolves.wolves = 3;  // they find a farmer who stands still
-    CheckPanel(Play("", End(120), wolves), "GameResultPanel",
+    CheckPanel(Play("", End(150), wolves), "GameResultPanel",
                {"LoseImage/ShowAD:2", "LoseImage/ReviveWithMoney", "GoLobby"});
 
     stage_scenario::Options lastMinute;

@@ -87,8 +87,8 @@ TEST(ShellAdverts, StageAdvertsGiveTheirBonusOnlyWhenWatched) {
     };
     const Mode modes[] = {
         {"extra time", 1, "", 11, 70, "doubleTimePanel", 0, 11},    // one minute left on tick 11
-        // Three wolves catch the idle farmer at stage second 37.1 (seed 1); a time-out has no revive.
-        {"revive", 2, "", 60, 0, "GameResultPanel", 50, 37, 3},
+        // Three wolves catch the idle farmer at stage second 142.1 (seed 1); a time-out has no revive.
+        {"revive", 2, "", 150, 0, "GameResultPanel", 50, 142, 3},
         {"roulette", 3, toBox, 2, 0, "RouletteAdPanel", 0, 1},       // the box touched at second 1.5
         {"double reward", 4, shell_stage::QuickClear(), 5, 0, "GameResultPanel", 5, 3},  // cleared at 3.9
     };

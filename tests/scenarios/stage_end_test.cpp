@@ -93,7 +93,7 @@ TEST(StageEnd, AClearPaysAHundredthOfTheGoldAndTenPerHouseAndCanBeDoubled) {
     EXPECT_EQ(poor.of_kind("result")[0]["reward"], 0) << "99 gold and no house pay nothing";
 }
 
-// Three wolves find a farmer who stands still well before stage second 120 (seed 1); the game
+// Three wolves find a farmer who stands still at stage second 142 (seed 1), before 150; the game
 // waits on the result panel until the player answers.
 stage_scenario::Options Caught(int cash = 0) {
     stage_scenario::Options o;
@@ -109,7 +109,7 @@ TEST(StageEnd, ReviveWithCashCostsAThousand) {
         bool revived;
     } cases[] = {{1000, {1050, 50}, true}, {949, {999}, false}};
     for (const auto& c : cases) {
-        scenario::Result r = Play(At(120) + " tap ReviveWithMoney\n", End(120) + 1, Caught(c.cash));
+        scenario::Result r = Play(At(150) + " tap ReviveWithMoney\n", End(150) + 1, Caught(c.cash));
         ASSERT_EQ(r.status, 0) << c.cash;
         ASSERT_GE(r.of_kind("result").size(), 1u) << c.cash;
         EXPECT_EQ(r.of_kind("result")[0]["cause"], "wolf");
@@ -129,7 +129,7 @@ TEST(StageEnd, ATimeOutOffersNoRevive) {
 }
 
 TEST(StageEnd, AWatchedReviveAdvertResumesTheStage) {
-    scenario::Result r = Play(At(120) + " tap ShowAD:2\n", End(120) + 5.5, Caught());
+    scenario::Result r = Play(At(150) + " tap ShowAD:2\n", End(150) + 5.5, Caught());
     EXPECT_EQ(stage_scenario::Sounds(r, "ad_revive"), 1);
     EXPECT_EQ(Cash(r).at(0), 50);
 }

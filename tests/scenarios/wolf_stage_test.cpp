@@ -75,7 +75,7 @@ TEST(WolfStage, WolvesComeInOffTheFarmersSpotAndEachDropsAPooAtOnce) {
 TEST(WolfStage, AFarmerWhoStandsStillIsFoundAndTheStageIsLost) {
     stage_scenario::Options o;
     o.wolves = 3;
-    scenario::Result r = Play("", End(120), o);
+    scenario::Result r = Play("", End(240), o);  // wolves wander a while before one crosses his spot
     ASSERT_EQ(r.status, 0);
     auto results = r.of_kind("result");
     ASSERT_EQ(results.size(), 1u);
