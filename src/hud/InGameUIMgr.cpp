@@ -176,12 +176,15 @@ void InGameUIMgr::RefreshLevelPays() {
 }
 
 engine::vec2 InGameUIMgr::ClearOfControls(engine::vec2 at, engine::vec2 size) const {
-    // The controls' rects are found once: a rect walks its widget's transforms, and the search
-    // below may try every control at each of its steps.
-    std::vector<engine::rect> controls;
-    controls.reserve(MarkerClearance.size());
-    for (const engine::Widget* w : MarkerClearance)
-        if (w && w->shown()) controls.push_back(w->screen_rect());
+    // The controls' rects are found once a frame: a rect walks its widget's transforms, and every
+    // marker is placed at every physics step, its search trying every control at each of its steps.
+    if (clearanceFrame_ != world().time().frame) {
+        clearanceFrame_ = world().time().frame;
+        clearance_.clear();
+        for (const engine::Widget* w : MarkerClearance)
+            if (w && w->shown()) clearance_.push_back(w->screen_rect());
+    }
+    const std::vector<engine::rect>& controls = clearance_;
     auto blocked = [&](engine::vec2 p) {
         const float x0 = p.x - size.x * 0.5f, y0 = p.y - size.y * 0.5f;
         for (const engine::rect& r : controls)

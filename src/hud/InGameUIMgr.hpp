@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -132,6 +133,9 @@ public:
     rouletteMgr* GetRoulette() const { return roulette; }
 
 private:
+    // The shown controls' rects, as found in the frame numbered clearanceFrame_.
+    mutable uint64_t clearanceFrame_ = ~uint64_t{0};
+    mutable std::vector<engine::rect> clearance_;
     bool IsEnglish() const;
     void ShowAlarm(AlarmType type, std::string text);
     int ActiveHouseCount(int level) const;
