@@ -132,7 +132,9 @@ struct Session {
         SDL_RenderPresent(sdl);
         Uint64 shown = SDL_GetPerformanceCounter();
         // Presenting with vsync waits for the display: that frame's cost ends where the present begins.
-        stats.add(world.scenes().active_name(), world.time().real_time, ((vsync_ ? drawn : shown) - begun) / ticks);
+        // Kept only when asked for: a long session would otherwise hold every frame's time.
+        if (!options.frame_stats_path.empty())
+            stats.add(world.scenes().active_name(), world.time().real_time, ((vsync_ ? drawn : shown) - begun) / ticks);
         return true;
     }
 

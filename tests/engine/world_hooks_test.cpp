@@ -73,6 +73,13 @@ struct PoliteHeir : Polite {  // inherits all three hooks from a class between i
     using Polite::Polite;
 };
 
+// A frame's frame and late-frame calls, its physics steps left out.
+Trace FrameHooks(World& w, Trace& trace) {
+    Trace got = Frame(w, trace);
+    std::erase_if(got, [](const std::string& s) { return s.ends_with(" step"); });
+    return got;
+}
+
 TEST(WorldHooks, ShowingAndHidingInAPassDecidesWhoIsCalledLaterInIt) {
     World w;
     Trace t;
@@ -113,11 +120,8 @@ TEST(WorldHooks, OverridesThatCallTheBaseOrAreInheritedAreCalledEveryFrame) {
     b.add_component<PoliteHeir>(&t);
     b.add_component<Quiet>();
     Frame(w, t);  // the first frame starts them
-    for (int frame = 0; frame < 3; ++frame) {
-        Trace got = Frame(w, t);
-        std::erase_if(got, [](const std::string& s) { return s.ends_with(" step"); });
-        EXPECT_EQ(got, (Trace{"a", "b", "a late", "b late"})) << "frame " << frame;
-    }
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(FrameHooks(w, t), (Trace{"a", "b", "a late", "b late"})) << "frame " << frame;
     t.clear();
     for (int i = 0; i < 10; ++i) w.frame(0.02);
     EXPECT_EQ(std::count(t.begin(), t.end(), "a step"), std::count(t.begin(), t.end(), "b step"));
@@ -125,9 +129,7 @@ TEST(WorldHooks, OverridesThatCallTheBaseOrAreInheritedAreCalledEveryFrame) {
     SceneObject& c = w.create_object("c");  // one more of a type already seen
     c.add_component<Polite>(&t);
     Frame(w, t);
-    Trace got = Frame(w, t);
-    std::erase_if(got, [](const std::string& s) { return s.ends_with(" step"); });
-    EXPECT_EQ(got, (Trace{"a", "b", "c", "a late", "b late", "c late"}));
+    EXPECT_EQ(FrameHooks(w, t), (Trace{"a", "b", "c", "a late", "b late", "c late"}));
 }
 
 TEST(WorldHooks, ComponentsWaitingOnAHiddenObjectStartWhenItIsShownHoweverLongItTook) {
