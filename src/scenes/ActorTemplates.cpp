@@ -362,6 +362,7 @@ engine::ObjectTemplate ActorTemplates::Wolf() const {
                 cone.pos = &body;
                 cone.layerMask = w.coneObstacleMask;
                 cone.PlayerMask = w.conePlayerMask;
+                cone.listener = &mgr;
                 mgr.view = &cone;
             }};
 }
