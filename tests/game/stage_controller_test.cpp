@@ -10,7 +10,7 @@
 #include "engine/camera.hpp"
 #include "engine/sprite.hpp"
 #include "engine/tile_map.hpp"
-#include "game/stage_rig.hpp"
+#include "game/game_rig.hpp"
 #include "hud/GainPopups.hpp"
 #include "services/rouletteMgr.hpp"
 #include "wolves/WolfMgr.hpp"
