@@ -5,6 +5,7 @@
 
 #include "engine/log.hpp"
 #include "hud/GainPopups.hpp"
+#include "hud/TreeStumps.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/sprite.hpp"
@@ -356,6 +357,10 @@ void InGameUIMgr::UpdatePlacement(engine::vec3 at, bool affordable) {
 
 void InGameUIMgr::ShowGain(engine::vec3 at, int amount) {
     if (gains) gains->Show(at, amount);
+}
+
+void InGameUIMgr::ShowStump(engine::vec3 at) {
+    if (stumps) stumps->Show(at);
 }
 
 void InGameUIMgr::OpenRouletteAdPanel() {

@@ -21,6 +21,7 @@ class SpriteRenderer;
 
 class rouletteMgr;
 class GainPopups;
+class TreeStumps;
 
 // The in-game HUD: the message box, the action bar, the counters and labels, the result panel and
 // the pop-up panels that pause the game. It only shows what the stage controller tells it.
@@ -73,6 +74,7 @@ public:
     engine::SceneObject* StageBanner = nullptr;
     engine::Label* StageBannerText = nullptr;
     GainPopups* gains = nullptr;  // the "+N" over the farm
+    TreeStumps* stumps = nullptr;  // where trees were felled, for a moment
     // The see-through picture of what the main action would put up, at the placement point.
     engine::SpriteRenderer* PlacementPreview = nullptr;
     std::string TrapSprite = "trap";
@@ -123,6 +125,8 @@ public:
     void UpdatePlacement(engine::vec3 at, bool affordable);
     // "+N" rising from a place of the farm where gold was made.
     void ShowGain(engine::vec3 at, int amount);
+    // The stump of a tree felled at `at`, fading after a moment.
+    void ShowStump(engine::vec3 at);
 
     // Where a marker of `size` canvas pixels wanted at `at` may sit without covering a control:
     // `at` itself, or the nearest free point on the way from it toward the screen's centre.

@@ -679,7 +679,10 @@ void InGameMgr::CutTree() {
     if (!playerCtr->GetIfIsTouched(cell)) return;
     if (treeTile) {
         treeTile->remove_tile(cell);
-        if (uiCtr) uiCtr->ShowGain(treeTile->cell_center(cell), 50);
+        if (uiCtr) {
+            uiCtr->ShowStump(treeTile->cell_center(cell));
+            uiCtr->ShowGain(treeTile->cell_center(cell), 50);
+        }
     }
     GainGold(50);
     RandomTrackWolf();
