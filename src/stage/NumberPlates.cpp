@@ -66,21 +66,21 @@ std::vector<engine::vec2> NumberPlates::Arrange(const std::vector<Plate>& plates
 
 void NumberPlates::on_late_frame() {
     if (!stage) return;
-    std::vector<Seen> seen;
-    std::vector<HouseMgr*> houses;
+    seen_.clear();
+    houses_.clear();
     for (const auto& level : stage->HouseActivePool)
         for (engine::SceneObject* obj : level) {
             auto* house = obj->get_component<HouseMgr>();
             if (!house || !PlateOf(*house)) continue;
-            seen.push_back({obj, obj->position()});
-            houses.push_back(house);
+            seen_.push_back({obj, obj->position()});
+            houses_.push_back(house);
         }
-    if (seen == lastSeen_) return;  // houses never move: only a placing or a loss changes the piles
-    lastSeen_ = seen;
+    if (seen_ == lastSeen_) return;  // houses never move: only a placing or a loss changes the piles
+    lastSeen_ = seen_;
 
     std::vector<Plate> plates;
-    plates.reserve(houses.size());
-    for (HouseMgr* house : houses) {
+    plates.reserve(houses_.size());
+    for (HouseMgr* house : houses_) {
         engine::SceneObject* plate = PlateOf(*house);
         const engine::vec3 own = natural_.try_emplace(plate, plate->local_position()).first->second;
         const auto* sprite = plate->get_component<engine::SpriteRenderer>();
@@ -88,10 +88,10 @@ void NumberPlates::on_late_frame() {
         plates.push_back({{at.x, at.y}, sprite ? sprite->size : engine::vec2{0.5f, 0.36f}, house->Level, house->number});
     }
     const std::vector<engine::vec2> places = Arrange(plates);
-    for (size_t i = 0; i < houses.size(); ++i) {
-        engine::SceneObject* plate = PlateOf(*houses[i]);
+    for (size_t i = 0; i < houses_.size(); ++i) {
+        engine::SceneObject* plate = PlateOf(*houses_[i]);
         const engine::vec3 own = natural_[plate];
-        const engine::vec3 house = houses[i]->object().position();
+        const engine::vec3 house = houses_[i]->object().position();
         plate->set_local_position({places[i].x - house.x, places[i].y - house.y, own.z});
     }
 }

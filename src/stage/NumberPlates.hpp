@@ -10,6 +10,7 @@ namespace engine {
 class SceneObject;
 }
 class InGameMgr;
+class HouseMgr;
 
 // Keeps the number plates of houses put up on top of one another readable: plates that would
 // overlap are laid side by side (rows of three, by level and number) under the middle of the pile,
@@ -39,5 +40,7 @@ private:
         bool operator==(const Seen&) const = default;
     };
     std::vector<Seen> lastSeen_;  // the placed houses when the plates were last laid out
+    std::vector<Seen> seen_;      // this frame's, kept to spare an allocation a frame
+    std::vector<HouseMgr*> houses_;
     std::map<engine::SceneObject*, engine::vec3> natural_;  // each plate's own place on its house
 };
