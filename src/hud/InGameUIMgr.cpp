@@ -87,14 +87,24 @@ std::string InGameUIMgr::AlarmText(AlarmType type, int level, int n, bool englis
 
 void InGameUIMgr::OnAlarmMsg(AlarmType type, int subnumber) {
     Show(InfoMsg, true);
-    const bool english = IsEnglish();
-    const int t = static_cast<int>(type);
-    ShowAlarm(type, t >= 0 && t <= 10 ? AlarmText(type, subnumber, english) : "");
+    lastAlarm_ = {type, subnumber, 0, false};
+    ShowAlarm(type, ComposeAlarm(lastAlarm_, IsEnglish()));
 }
 
 void InGameUIMgr::OnAlarmMsg(AlarmType type, int subnum1, int subnum2) {
     Show(InfoMsg, true);
-    ShowAlarm(type, AlarmText(type, subnum1, subnum2, IsEnglish()));
+    lastAlarm_ = {type, subnum1, subnum2, true};
+    ShowAlarm(type, ComposeAlarm(lastAlarm_, IsEnglish()));
+}
+
+std::string InGameUIMgr::ComposeAlarm(const Alarm& a, bool english) const {
+    if (a.two) return AlarmText(a.type, a.first, a.second, english);
+    const int t = static_cast<int>(a.type);
+    return t >= 0 && t <= 10 ? AlarmText(a.type, a.first, english) : "";
+}
+
+void InGameUIMgr::RetellAlarm() {
+    if (infoText && InfoMsg && InfoMsg->active_self()) infoText->text = ComposeAlarm(lastAlarm_, IsEnglish());
 }
 
 void InGameUIMgr::ShowAlarm(AlarmType type, std::string text) {

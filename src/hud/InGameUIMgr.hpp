@@ -86,6 +86,8 @@ public:
     // The texts themselves, in the language the player chose.
     static std::string AlarmText(AlarmType type, int subnumber, bool english);
     static std::string AlarmText(AlarmType type, int subnum1, int subnum2, bool english);
+    // The message on screen again in the language chosen now (after a switch on the settings page).
+    void RetellAlarm();
 
     // The action bar.
     void Initialize();
@@ -142,6 +144,14 @@ private:
     mutable std::vector<engine::rect> clearance_;
     bool IsEnglish() const;
     void ShowAlarm(AlarmType type, std::string text);
+    // The last message's words, to tell it again in the other language.
+    struct Alarm {
+        AlarmType type{};
+        int first = 0, second = 0;
+        bool two = false;  // told with a level and a number
+    };
+    Alarm lastAlarm_;
+    std::string ComposeAlarm(const Alarm& a, bool english) const;
     int ActiveHouseCount(int level) const;
     static void Show(engine::SceneObject* obj, bool on);
 

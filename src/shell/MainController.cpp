@@ -316,6 +316,7 @@ void MainController::ChangeLanguage(const std::string& lan) {
     }
     LocalizedText::ApplyAll(world());
     ShowLanguageChoice();
+    if (LanguageChanged) LanguageChanged();
 }
 
 void MainController::ShowLanguageChoice() {

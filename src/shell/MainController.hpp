@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,6 +90,9 @@ public:
     // The language: chosen on the first run and switched on the settings page. Saved, and every
     // label already on screen (the lobby, the open panels, a stage's HUD) takes it at once.
     void ChangeLanguage(const std::string& lan);
+    // Told after every switch, for the texts a stage composes itself (its alarm message); the stage
+    // sets it while it runs.
+    std::function<void()> LanguageChanged;
 
     // The tutorial.
     void OpenTutorial();

@@ -47,6 +47,7 @@ void Show(engine::SceneObject* obj, bool on) {
 InGameMgr::~InGameMgr() {
     if (gameMgr == this) gameMgr = nullptr;
     if (adCtr) adCtr->ClearStageRewards();
+    if (mainCtr) mainCtr->LanguageChanged = nullptr;
     if (object_is_attached()) world().console().remove_owned_by(this);
 }
 
@@ -104,6 +105,10 @@ void InGameMgr::Initialize() {
         uiCtr->ShowStageBanner(mainCtr->UserClearStage);
     }
     WireAdRewards();
+    if (mainCtr)
+        mainCtr->LanguageChanged = [this] {
+            if (uiCtr) uiCtr->RetellAlarm();
+        };
     RegisterConsole();
     gameRoutine = launch(PlayTime());
     if (crrMap.BirdCount >= 1) birdRoutine = launch(BirdTracking());

@@ -1,6 +1,7 @@
 // Switching the language on the settings page, played through the headless game: every label on
 // screen (the lobby, the open page, a stage's HUD) reads at once as it would after a start in that
-// language, the switch back restores the Korean, and the choice outlives a restart.
+// language (the alarm message on screen too), the switch back restores the Korean, and the choice
+// outlives a restart.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -91,7 +92,9 @@ TEST(ShellLanguage, TheSettingsPageSwitchesEveryLabelAtOnceAndTheChoiceIsKept) {
 
 TEST(ShellLanguage, TheStagesSettingsPageSwitchesTheHudUnderIt) {
     using shell_stage::At;
-    const std::string open = shell_stage::kLobby + At(1) + " tap OpenSetting\n";
+    // A house the gold does not pay for: its alarm is on screen when the page opens over the stage.
+    const std::string open = shell_stage::kLobby + At(0.8) + " console gold -1000\n" + At(0.85) +
+                             " tap SwitchActionBtn:2\n" + At(0.9) + " tap DoAction\n" + At(1) + " tap OpenSetting\n";
     auto play = [](const std::string& script, const char* language) {
         shell_stage::Run run{script, stage_scenario::End(1.5)};
         run.language = language;
@@ -107,6 +110,9 @@ TEST(ShellLanguage, TheStagesSettingsPageSwitchesTheHudUnderIt) {
     EXPECT_EQ(LabelTexts(switched, true), LabelTexts(english, true));
     EXPECT_EQ(LabelTexts(switched, false), LabelTexts(english, false));
     EXPECT_EQ(switched.state["hud"], english.state["hud"]);
+    const auto& alarm = switched.state["hud"]["infoText"];
+    EXPECT_TRUE(alarm["visible"].get<bool>());
+    EXPECT_NE(alarm["text"], korean.state["hud"]["infoText"]["text"]) << "the message on screen is told again";
 
     // Closed again, play resumes under the English HUD.
     Result onward = play(open + At(1.2) + " tap ChangeLanguage:ENGLISH\n" + At(1.3) + " tap CloseSetting\n", "KOREAN");
