@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "shell_stage_rig.hpp"
+#include "stage_rig.hpp"
 
 namespace {
 
