@@ -52,6 +52,7 @@ private:
         b2Fixture* fixture = nullptr;
         uint64_t stamp = 0;  // the index refresh that last saw the shape
         bool listed = false;
+        float box[4] = {};  // the box last handed to the tree (lower x, y, upper x, y)
     } query_;
 };
 

@@ -4,6 +4,23 @@ namespace engine {
 
 using namespace physics_detail;
 
+namespace {
+
+// Equal as the tree compares boxes (a NaN is never equal: the tree would move such a shape).
+bool same_box(const float (&kept)[4], const b2AABB& box) {
+    return kept[0] == box.lowerBound.x && kept[1] == box.lowerBound.y && kept[2] == box.upperBound.x &&
+           kept[3] == box.upperBound.y;
+}
+
+void keep_box(float (&kept)[4], const b2AABB& box) {
+    kept[0] = box.lowerBound.x;
+    kept[1] = box.lowerBound.y;
+    kept[2] = box.upperBound.x;
+    kept[3] = box.upperBound.y;
+}
+
+}  // namespace
+
 void Physics::QueryIndex::drop_proxy(Collider& c) {
     if (c.query_.proxy < 0) return;
     layer_trees[c.query_.layer].DestroyProxy(c.query_.proxy);
@@ -36,9 +53,11 @@ void Physics::QueryIndex::index_fixture(Collider& c, b2Fixture& f, int layer) {
         filled |= 1u << layer;
         if (!q.listed) indexed.push_back(&c);
         q.listed = true;
-    } else {
+    } else if (!same_box(q.box, box)) {
+        // The same box again would leave the tree as it is: most shapes stand still.
         layer_trees[layer].MoveProxy(q.proxy, box, b2Vec2(0, 0));
     }
+    keep_box(q.box, box);
     q.fixture = &f;
     q.stamp = index_stamp;
 }
