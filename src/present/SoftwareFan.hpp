@@ -28,6 +28,9 @@ public:
     bool draw(const SDL_Vertex* vertices, int count, const int* indices, int index_count);
 
 private:
+    struct Area;
+    static void fill_triangle(const Area& out, const SDL_Vertex& v0, const SDL_Vertex& v1, const SDL_Vertex& v2);
+    bool plain_view() const;
     bool scratch_for(int width, int height);
 
     SDL_Renderer* renderer_;
