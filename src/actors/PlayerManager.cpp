@@ -10,22 +10,19 @@
 #include "engine/scene_object.hpp"
 #include "engine/tile_map.hpp"
 #include "engine/world.hpp"
-#include "hud/InGameUIMgr.hpp"
 #include "services/EffectMusicMgr.hpp"
-#include "shell/MainController.hpp"
 #include "stage/InGameMgr.hpp"
 
 using engine::vec3;
 
 void PlayerManager::on_create() {
     // The step sound belongs to the sound manager of the front end.
-    if (gameMgr && gameMgr->mainCtr && gameMgr->mainCtr->musicMgr)
-        playerMusic = gameMgr->mainCtr->musicMgr->playerSource;
+    if (EffectMusicMgr* music = Sound().music) playerMusic = music->playerSource;
 }
 
 void PlayerManager::Move(engine::vec2 dir) {
     if (playerAni) playerAni->play("Run");
-    bool effectOn = gameMgr && gameMgr->mainCtr && gameMgr->mainCtr->isEffectOn;
+    bool effectOn = Sound().effectsOn;
     if (effectOn && playerMusic) playerMusic->set_muted(false);
     float step = static_cast<float>(world().time().delta()) * CharSpeed;
     object().set_position(object().position() + vec3{dir.x, dir.y, 0} * step);
@@ -103,7 +100,7 @@ void PlayerManager::on_contact_begin(const engine::Collision& c) {
     } else if (other->compare_tag("Roulette")) {
         if (gameMgr) {
             gameMgr->DestroyObject(other, TouchedObject::Roulette);
-            if (gameMgr->uiCtr) gameMgr->uiCtr->OpenRouletteAdPanel();
+            gameMgr->OpenRouletteAdPanel();
         }
     }
 }

@@ -7,7 +7,6 @@
 #include "engine/collision.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/world.hpp"
-#include "shell/MainController.hpp"
 #include "stage/InGameMgr.hpp"
 #include "wolves/WolfMgr.hpp"
 
@@ -91,6 +90,6 @@ void TowerMgr::Play(const char* name) {
     if (skeletonAnimation) skeletonAnimation->play(name, true);
 }
 
-bool TowerMgr::EffectOn() const { return gameMgr && gameMgr->mainCtr && gameMgr->mainCtr->isEffectOn; }
+bool TowerMgr::EffectOn() const { return Sound().effectsOn; }
 
 void TowerMgr::Log(const std::string& line) { world().log().info(line); }

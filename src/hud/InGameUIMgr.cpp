@@ -11,7 +11,7 @@
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
 #include "services/rouletteMgr.hpp"
-#include "stage/InGameMgr.hpp"
+#include "stage/InGameMgr.hpp"  // its sizes of the price lists
 
 namespace {
 
@@ -123,7 +123,9 @@ void InGameUIMgr::Initialize() {
     SwitchActionBtn(2);
 }
 
-int InGameUIMgr::ActiveHouseCount(int level) const { return gameMgr ? gameMgr->GetActiveHouseCount(level) : 0; }
+int InGameUIMgr::ActiveHouseCount(int level) const {
+    return level >= 1 && level <= static_cast<int>(houseCounts.size()) ? houseCounts[level - 1] : 0;
+}
 
 void InGameUIMgr::SwitchActionBtn(int i) {
     const int count = static_cast<int>(ActionSpriteList.size());
@@ -137,7 +139,7 @@ void InGameUIMgr::SwitchActionBtn(int i) {
     crrActiveAction = action != ActionTypeList.end() ? action->second : ActionEnum::None;
     if (crrActiveAction == ActionEnum::Trap) {
         Show(trapPayText ? &trapPayText->object() : nullptr, true);
-        if (trapPayText && gameMgr) trapPayText->text = Price(gameMgr->TRAP_PAY);
+        if (trapPayText && trapPay) trapPayText->text = Price(*trapPay);
     } else {
         Show(trapPayText ? &trapPayText->object() : nullptr, false);
     }
@@ -151,7 +153,7 @@ void InGameUIMgr::SwitchActionBtn(int i) {
         ShowLevelChooser(crrActiveAction == ActionEnum::Tower, static_cast<int>(TowerSprites.size()));
         if (crrActiveAction == ActionEnum::Tower) {
             Show(trapPayText ? &trapPayText->object() : nullptr, true);
-            if (trapPayText && gameMgr) trapPayText->text = Price(gameMgr->TOWER_PAYS[0]);
+            if (trapPayText && !towerPays.empty()) trapPayText->text = Price(towerPays[0]);
         }
         Show(CannotuseAction, false);
     }
@@ -221,6 +223,8 @@ void InGameUIMgr::UpdateActionPay(int pay) {
     if (trapPayText) trapPayText->text = Price(pay);
 }
 
+void InGameUIMgr::UpdateTrapPay(int pay) { trapPay = pay; }
+
 void InGameUIMgr::SetCannotUseActionBtn(bool isOn) { Show(CannotuseAction, isOn); }
 
 void InGameUIMgr::OnBuyKeyUI(bool ison) { Show(KeySellerUI, ison); }
@@ -257,7 +261,10 @@ void InGameUIMgr::SetStageNumberUI(int stage) {
 }
 
 void InGameUIMgr::SetHouseStatusText(int level, int value) {
-    if (level < 1 || level > static_cast<int>(HouseStatusBar.size())) return;
+    if (level < 1 || level > InGameMgr::HOUSE_NUMBER) return;
+    if (houseCounts.size() < static_cast<size_t>(level)) houseCounts.resize(static_cast<size_t>(level));
+    houseCounts[static_cast<size_t>(level - 1)] = value;
+    if (level > static_cast<int>(HouseStatusBar.size())) return;
     engine::Label* label = HouseStatusBar[level - 1];
     if (!label) return;
     label->text = std::to_string(value);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -93,6 +94,8 @@ public:
     ActionEnum GetFocusActionType() const { return crrActiveAction; }
     int GetBuildingLevel() const { return ActiveActionLevel; }
     void UpdateActionPay(int pay);
+    // The trap's price, shown when the trap becomes the main action.
+    void UpdateTrapPay(int pay);
     void SetCannotUseActionBtn(bool isOn);
     void OnBuyKeyUI(bool ison);
 
@@ -147,4 +150,6 @@ private:
 
     rouletteMgr* roulette = nullptr;
     std::vector<int> housePays, towerPays;  // the prices as the stage last pushed them
+    std::optional<int> trapPay;
+    std::vector<int> houseCounts;  // the placed houses of each level, as SetHouseStatusText pushed them
 };

@@ -13,6 +13,7 @@
 #include "engine/audio.hpp"
 #include "engine/collider.hpp"
 #include "engine/destination_setter.hpp"
+#include "engine/json_reader.hpp"
 #include "engine/path_agent.hpp"
 #include "engine/physics.hpp"
 #include "engine/resources.hpp"
@@ -39,65 +40,14 @@ namespace scenes {
 
 namespace {
 
-// Reads one object of the templates file; every complaint names the file and the full key.
-class Reader {
+// Reads one object of the templates file (every complaint names the file and the full key), with
+// the physics layers the actors' shapes are on.
+class Reader : public engine::JsonReader {
 public:
     Reader(const json& node, std::string key, std::string_view file, const engine::LayerTable& layers)
-        : node_(node), key_(std::move(key)), file_(file), layers_(layers) {
-        if (!node_.is_object()) fail("", "expected an object");
-    }
+        : engine::JsonReader(node, std::move(key), file), layers_(layers) {}
 
-    [[noreturn]] void fail(std::string_view sub, std::string_view what) const {
-        std::string k = sub.empty() ? key_ : key_ + "." + std::string(sub);
-        throw engine::AssetError(std::string(file_) + ": key \"" + k + "\": " + std::string(what));
-    }
-    const json& at(std::string_view k) const {
-        auto it = node_.find(k);
-        if (it == node_.end()) fail(k, "missing");
-        return *it;
-    }
-    Reader sub(std::string_view k) const { return Reader(at(k), key_ + "." + std::string(k), file_, layers_); }
-    float number(std::string_view k, float min = -1e9f) const {
-        const json& v = at(k);
-        if (!v.is_number()) fail(k, "expected a number");
-        float f = v.get<float>();
-        if (f < min) fail(k, "expected a number of at least " + std::to_string(min));
-        return f;
-    }
-    int integer(std::string_view k, int min) const {
-        const json& v = at(k);
-        if (!v.is_number_integer() || v.get<int>() < min)
-            fail(k, "expected a whole number of at least " + std::to_string(min));
-        return v.get<int>();
-    }
-    bool flag(std::string_view k) const {
-        const json& v = at(k);
-        if (!v.is_boolean()) fail(k, "expected true or false");
-        return v.get<bool>();
-    }
-    std::string text(std::string_view k) const {
-        const json& v = at(k);
-        if (!v.is_string() || v.get<std::string>().empty()) fail(k, "expected a non-empty text");
-        return v.get<std::string>();
-    }
-    std::vector<float> numbers(std::string_view k, size_t n) const {
-        const json& v = at(k);
-        if (!v.is_array() || v.size() != n) fail(k, "expected a list of " + std::to_string(n) + " numbers");
-        std::vector<float> out;
-        for (const auto& e : v) {
-            if (!e.is_number()) fail(k, "expected a list of " + std::to_string(n) + " numbers");
-            out.push_back(e.get<float>());
-        }
-        return out;
-    }
-    vec2 pair(std::string_view k) const {
-        auto v = numbers(k, 2);
-        return {v[0], v[1]};
-    }
-    engine::color colour(std::string_view k) const {
-        auto v = numbers(k, 4);
-        return {v[0], v[1], v[2], v[3]};
-    }
+    Reader sub(std::string_view k) const { return Reader(at(k), key_of(k), file(), layers_); }
     int layer(std::string_view k) const {
         std::string name = text(k);
         int i = layers_.index(name);
@@ -123,9 +73,6 @@ public:
     }
 
 private:
-    const json& node_;
-    std::string key_;
-    std::string_view file_;
     const engine::LayerTable& layers_;
 };
 
@@ -362,6 +309,7 @@ engine::ObjectTemplate ActorTemplates::Wolf() const {
                 cone.pos = &body;
                 cone.layerMask = w.coneObstacleMask;
                 cone.PlayerMask = w.conePlayerMask;
+                cone.listener = &mgr;
                 mgr.view = &cone;
             }};
 }

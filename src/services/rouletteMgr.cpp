@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "actors/PlayerManager.hpp"
 #include "engine/log.hpp"
 #include "engine/random.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
-#include "hud/InGameUIMgr.hpp"
 #include "services/EffectMusicMgr.hpp"
 #include "shell/MainController.hpp"
 #include "stage/InGameMgr.hpp"
@@ -28,11 +26,6 @@ void rouletteMgr::Roll() {
     currentSpeed = initSpeed;
     currentTime = world().random().range(keepSpeedTimeMin, keepSpeedTimeMax);
     launch(Rolling());
-}
-
-// The sound manager of the front end, while a stage runs.
-EffectMusicMgr* rouletteMgr::Music() const {
-    return gameMgr && gameMgr->mainCtr ? gameMgr->mainCtr->musicMgr : nullptr;
 }
 
 engine::Routine rouletteMgr::Rolling() {
@@ -56,14 +49,14 @@ engine::Routine rouletteMgr::Rolling() {
         const float before = turned;
         turned += std::max(0.0f, currentSpeed * dt);
         if (std::floor(turned / sector) > std::floor(before / sector))
-            if (auto* music = Music()) music->PlayMusic(InterfaceMusic::roulette_tick);
+            if (auto* music = Sound().music) music->PlayMusic(InterfaceMusic::roulette_tick);
         if (currentSpeed <= 0) break;
         co_await engine::next_frame();
     }
     const int prize = ChoosePrize();
     if (prize >= 0) targetImage = contents[prize];
     if (targetImage)
-        if (auto* music = Music()) music->PlayMusic(InterfaceMusic::roulette_prize);
+        if (auto* music = Sound().music) music->PlayMusic(InterfaceMusic::roulette_prize);
     co_await engine::wait_real_seconds(1.5);
     if (targetImage) Reward(&targetImage->object());
     if (wheel && wheel->parent() && wheel->parent()->parent()) wheel->parent()->parent()->set_active(false);
@@ -103,22 +96,18 @@ void rouletteMgr::Reward(engine::SceneObject* reward) {
     world().log().info(name);
     InGameMgr* stage = gameMgr;
     if (!stage) return;
-    InGameUIMgr* ui = stage->uiCtr;
     AlarmType alarm;
     if (name == "houseDiscount") {
-        // Discounts stop at a price of 0: a house is never paid for by building it.
-        for (int& p : stage->HOUSE_PAYS) p = std::max(0, p - 50);
-        if (ui) ui->UpdateHousePay(stage->HOUSE_PAYS);
+        stage->DiscountHouses(50);
         alarm = AlarmType::discount_house;
     } else if (name == "speedUp") {
-        if (stage->playerCtr) stage->playerCtr->SetPlayerSpeed(stage->playerCtr->GetPlayerSpeed() + 0.5f);
+        stage->SpeedUpPlayer(0.5f);
         alarm = AlarmType::increase_speed;
     } else if (name == "gainCash") {
         if (stage->mainCtr) stage->mainCtr->GainCash(100);
         alarm = AlarmType::gain_cash;
     } else if (name == "towerDiscount") {
-        for (int& p : stage->TOWER_PAYS) p = std::max(0, p - 100);
-        if (ui) ui->UpdateTowerPay(stage->TOWER_PAYS);
+        stage->DiscountTowers(100);
         alarm = AlarmType::discount_tower;
     } else if (name == "gainTime") {
         stage->AddPlayTime(30);
@@ -126,5 +115,5 @@ void rouletteMgr::Reward(engine::SceneObject* reward) {
     } else {
         return;
     }
-    if (ui) ui->OnAlarmMsg(alarm, -1);
+    stage->ShowAlarm(alarm, -1);
 }

@@ -11,7 +11,6 @@ class Image;
 
 // The roulette wheel: a spin at full speed for a random time, an even braking to a stop, and the
 // prize whose sector stopped nearest to the top. The spin runs in real time while the game is paused.
-class EffectMusicMgr;
 
 class rouletteMgr : public GameFramework {
 public:
@@ -32,7 +31,6 @@ public:
     // The prize index under the pointer at the top for the wheel's current rotation, or -1 when
     // the wheel has no prizes.
     int ChoosePrize() const;
-    EffectMusicMgr* Music() const;
     bool IsRolling() const { return isRolling; }
 
 private:

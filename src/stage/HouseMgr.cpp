@@ -3,14 +3,12 @@
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
 #include "services/EffectMusicMgr.hpp"
-#include "shell/MainController.hpp"
 #include "stage/InGameMgr.hpp"
 
 void HouseMgr::Crying() {
     if (Level <= 1) return;  // chicks never cry
     launch(DoActionForOneSecond(CryingAnimation));
-    if (gameMgr && gameMgr->mainCtr && gameMgr->mainCtr->musicMgr)
-        gameMgr->mainCtr->musicMgr->PlayMusic(static_cast<HouseMusic>(Level), false);
+    if (EffectMusicMgr* music = Sound().music) music->PlayMusic(static_cast<HouseMusic>(Level), false);
 }
 
 void HouseMgr::PlayGoldAnimation() { launch(DoActionForOneSecond(GoldAnimaion)); }

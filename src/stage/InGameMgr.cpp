@@ -44,6 +44,11 @@ void Show(engine::SceneObject* obj, bool on) {
 
 }  // namespace
 
+GameFramework::StageSound GameFramework::Sound() {
+    if (!gameMgr || !gameMgr->mainCtr) return {};
+    return {gameMgr->mainCtr->musicMgr, gameMgr->mainCtr->isEffectOn};
+}
+
 InGameMgr::~InGameMgr() {
     if (gameMgr == this) gameMgr = nullptr;
     if (adCtr) adCtr->ClearStageRewards();
@@ -66,7 +71,10 @@ void InGameMgr::Initialize() {
         mainCtr->musicMgr->PlayLoadingMusic(false);
         mainCtr->musicMgr->SetBackgroundMusicScale(0.07f);
     }
-    if (uiCtr) uiCtr->Initialize();
+    if (uiCtr) {
+        uiCtr->UpdateTrapPay(TRAP_PAY);
+        uiCtr->Initialize();
+    }
     if (auto record = mainCtr ? mainCtr->GetMapData() : std::nullopt) {
         crrMap = *record;
     } else {
@@ -332,7 +340,10 @@ void InGameMgr::BuildTrap() {
 void InGameMgr::UpgradeTrapPrice() {
     int& p = TRAP_PAY;
     p += p < 50 ? 5 : p < 100 ? 10 : p < 300 ? 20 : p < 1000 ? 50 : 100;
-    if (uiCtr) uiCtr->UpdateActionPay(p);
+    if (uiCtr) {
+        uiCtr->UpdateActionPay(p);
+        uiCtr->UpdateTrapPay(p);
+    }
 }
 
 void InGameMgr::BuildPoo(engine::vec3 position) {
@@ -401,6 +412,37 @@ void InGameMgr::BuyFinalKey() {
     launch(ShowHouseDirection());
     // Bought while standing at the door: no new touch will come, the entry starts now.
     if (playerCtr && playerCtr->IsAtGoal()) WaitForEnterHouse();
+}
+
+void InGameMgr::DiscountHouses(int by) {
+    // Discounts stop at a price of 0: a house is never paid for by building it.
+    for (int& p : HOUSE_PAYS) p = std::max(0, p - by);
+    if (uiCtr) uiCtr->UpdateHousePay(HOUSE_PAYS);
+}
+
+void InGameMgr::DiscountTowers(int by) {
+    for (int& p : TOWER_PAYS) p = std::max(0, p - by);
+    if (uiCtr) uiCtr->UpdateTowerPay(TOWER_PAYS);
+}
+
+void InGameMgr::SpeedUpPlayer(float by) {
+    if (playerCtr) playerCtr->SetPlayerSpeed(playerCtr->GetPlayerSpeed() + by);
+}
+
+void InGameMgr::ShowAlarm(AlarmType type, int subnumber) {
+    if (uiCtr) uiCtr->OnAlarmMsg(type, subnumber);
+}
+
+void InGameMgr::ShowAlarm(AlarmType type, int subnum1, int subnum2) {
+    if (uiCtr) uiCtr->OnAlarmMsg(type, subnum1, subnum2);
+}
+
+void InGameMgr::OpenRouletteAdPanel() {
+    if (uiCtr) uiCtr->OpenRouletteAdPanel();
+}
+
+void InGameMgr::SweatPlayer() {
+    if (playerCtr) playerCtr->SweatForSeconds();
 }
 
 int InGameMgr::GetActiveHouseCount(int level) const {

@@ -135,6 +135,15 @@ public:
     std::array<int, TOWER_NUMBER> GetTowerPay() const { return TOWER_PAYS; }
     void SetHousePay(const std::array<int, HOUSE_NUMBER>& pays) { HOUSE_PAYS = pays; }
     void SetTowrPay(const std::array<int, TOWER_NUMBER>& pays) { TOWER_PAYS = pays; }
+    // The roulette's prizes: prices cut (never below 0) and shown, the farmer quicker.
+    void DiscountHouses(int by);
+    void DiscountTowers(int by);
+    void SpeedUpPlayer(float by);
+    // What the spokes show or do through the stage, which owns the HUD and the farmer.
+    void ShowAlarm(AlarmType type, int subnumber);
+    void ShowAlarm(AlarmType type, int subnum1, int subnum2);
+    void OpenRouletteAdPanel();
+    void SweatPlayer();
     // Refreshes the navigation graph in a 6 x 6 box around a position.
     void UpdateMapColliders(engine::vec3 pos);
 

@@ -7,7 +7,6 @@
 #include "engine/scene_object.hpp"
 #include "engine/sprite.hpp"
 #include "engine/world.hpp"
-#include "wolves/WolfMgr.hpp"
 
 using engine::vec3;
 
@@ -15,7 +14,6 @@ void EnemySight::on_first_frame() {
     mesh = std::make_unique<SightMesh>();
     display = object().get_component<engine::MeshDisplay>();
     fov = 80;
-    wolfMgr = pos ? pos->get_component<WolfMgr>() : nullptr;
     origin = {};
 }
 
@@ -42,7 +40,7 @@ void EnemySight::on_late_frame() {
     physics.raycasts(origin.xy(), dirs, viewDistance, walls, layerMask, false);
     // The farmer can be seen only by a wolf not chasing him yet, and only within the rays' reach:
     // otherwise no ray could tell the wolf anything.
-    bool looking = wolfMgr && wolfMgr->curTrackingMode != WolfMgr::TrackMode::PlayerTracking &&
+    bool looking = listener && listener->LooksForFarmer() &&
                    !physics.overlap_circle(origin.xy(), viewDistance + kReachSlack, PlayerMask).empty();
     if (looking) physics.raycasts(origin.xy(), dirs, viewDistance, seens, PlayerMask);
 
@@ -60,11 +58,11 @@ void EnemySight::on_late_frame() {
         vec3 vertex;
         if (!wall) {
             vertex = origin + d * viewDistance;
-            if (looking && seen && seen.object) wolfMgr->TrackPlayer(seen.object);
+            if (looking && seen && seen.object) listener->FarmerSeen(seen.object);
         } else {
             vertex = {wall.point.x, wall.point.y, 0};
             // The farmer counts only strictly in front of the obstacle.
-            if (looking && seen && seen.object && wall.distance > seen.distance) wolfMgr->TrackPlayer(seen.object);
+            if (looking && seen && seen.object && wall.distance > seen.distance) listener->FarmerSeen(seen.object);
         }
         vertices[v] = vertex;
         if (v > 1) {

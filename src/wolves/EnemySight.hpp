@@ -4,14 +4,13 @@
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "wolves/SightListener.hpp"
 #include "wolves/SightMesh.hpp"
 
 namespace engine {
 class MeshDisplay;
 class SceneObject;
 }  // namespace engine
-
-class WolfMgr;
 
 // The fan-shaped sight cone of a wolf: 21 rays of 3 units from the wolf, cut short by obstacles,
 // rebuilt every frame; a ray that reaches the farmer before any obstacle sets the wolf on him.
@@ -28,7 +27,7 @@ public:
     float fov = 80;
     engine::vec3 origin;
     std::unique_ptr<SightMesh> mesh;
-    WolfMgr* wolfMgr = nullptr;
+    SightListener* listener = nullptr;  // the wolf, connected by its template
     float startingAngle = 0;
 
     void on_first_frame() override;

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "actors/PlayerManager.hpp"
 #include "actors/TowerMgr.hpp"
 #include "engine/animation.hpp"
 #include "engine/collider.hpp"
@@ -18,9 +17,7 @@
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
-#include "hud/InGameUIMgr.hpp"
 #include "services/EffectMusicMgr.hpp"
-#include "shell/MainController.hpp"
 #include "stage/HouseMgr.hpp"
 #include "stage/InGameMgr.hpp"
 #include "wolves/EnemySight.hpp"
@@ -54,11 +51,6 @@ std::string_view ModeName(WolfMgr::TrackMode m) {
         case WolfMgr::TrackMode::PlayerTracking: return "PlayerTracking";
     }
     return "";
-}
-
-EffectMusicMgr* Music() {
-    auto* stage = GameFramework::gameMgr;
-    return stage && stage->mainCtr ? stage->mainCtr->musicMgr : nullptr;
 }
 
 }  // namespace
@@ -150,13 +142,13 @@ engine::Routine WolfMgr::StunForFewSeconds(float time) {
 
 engine::Routine WolfMgr::WaitforAni() {
     Play("death", false);
-    if (auto* music = Music()) music->PlayMusic(WolfMusic::wolf_death, false);
+    if (auto* music = Sound().music) music->PlayMusic(WolfMusic::wolf_death, false);
     co_await engine::wait_seconds(1);
     Die();
 }
 
 void WolfMgr::Die() {
-    if (auto* music = Music()) music->StopWolfMusic();
+    if (auto* music = Sound().music) music->StopWolfMusic();
     stop(directionRoutine);
     stop(TrackingRoutine);
     stop(PooSkillRoutine);
@@ -446,7 +438,7 @@ void WolfMgr::TouchHouse(SceneObject* house, bool solid) {
     // A house in its dying second is already killed: pressing on it again raises no second alarm.
     if (gameMgr && !gameMgr->IsHouseDying(root)) {
         gameMgr->DestroyObject(root, TouchedObject::House);
-        if (gameMgr->uiCtr) gameMgr->uiCtr->OnAlarmMsg(AlarmType::wolf_kill_house, mgr->Level, mgr->number);
+        gameMgr->ShowAlarm(AlarmType::wolf_kill_house, mgr->Level, mgr->number);
     }
     // A solid rush ends at any house; through the area only at the hunted one.
     bool ends = curTrackingMode == TrackMode::HouseTracking && (solid || TrackingHouse == house);
@@ -479,11 +471,11 @@ void WolfMgr::Play(const std::string& name, bool loop) {
 }
 
 void WolfMgr::PlaySound(WolfMusic sound) {
-    if (auto* music = Music()) music->PlayMusic(sound, false);
+    if (auto* music = Sound().music) music->PlayMusic(sound, false);
 }
 
 void WolfMgr::Sweat() {
-    if (gameMgr && gameMgr->playerCtr) gameMgr->playerCtr->SweatForSeconds();
+    if (gameMgr) gameMgr->SweatPlayer();
 }
 
 void WolfMgr::Log(const std::string& line) { world().log().info(line); }

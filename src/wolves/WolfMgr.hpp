@@ -6,6 +6,7 @@
 #include "common/GameFramework.hpp"
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
+#include "wolves/SightListener.hpp"
 
 namespace engine {
 class CircleCollider;
@@ -23,7 +24,7 @@ class EnemySight;
 // The wolf actor, on the wolf body (the first child of the wolf root). It roams between the track
 // spots, rushes at houses, chases the farmer, drops poo, dashes and howls, and dies and comes back
 // one level stronger.
-class WolfMgr : public GameFramework {
+class WolfMgr : public GameFramework, public SightListener {
 public:
     enum class TrackMode { NormalTracking = 0, HouseTracking = 1, PlayerTracking = 2 };
 
@@ -80,6 +81,9 @@ public:
     bool TrackUserPlace(engine::SceneObject* position);
     void TrackPlayer(engine::SceneObject* player);
     void TrackHouse(engine::SceneObject* house);
+    // What its sight cone sees: the farmer is looked for until the wolf chases him.
+    bool LooksForFarmer() const override { return curTrackingMode != TrackMode::PlayerTracking; }
+    void FarmerSeen(engine::SceneObject* farmer) override { TrackPlayer(farmer); }
     engine::Routine MoveAfterFewSeconds(float time);
     engine::Routine SeekPlace();
     engine::Routine SeekPlayer(engine::SceneObject* player);

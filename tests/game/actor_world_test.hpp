@@ -3,9 +3,7 @@
 // read from the real templates file, and, on demand, a stage controller with track spots, pools,
 // the farmer and wolves.
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "scenes/HouseTemplates.hpp"
 #include "scenes/StageConfig.hpp"
 #include "stage/InGameMgr.hpp"
+#include "support/game_assets.hpp"
 #include "wolves/WolfMgr.hpp"
 
 namespace actortest {
@@ -32,15 +31,10 @@ namespace actortest {
 using engine::SceneObject;
 using engine::vec3;
 
-inline nlohmann::json TemplatesFile() {
-    std::ifstream in(std::string(BARN_ASSET_DIR) + "/templates.json");
-    std::stringstream s;
-    s << in.rdbuf();
-    return nlohmann::json::parse(s.str());
-}
+using test_support::GameTemplates;
 
 // The game's physics layers, as the templates file gives them.
-inline engine::LayerTable GameLayers() { return engine::load_layers(TemplatesFile().at("layers")); }
+inline engine::LayerTable GameLayers() { return engine::load_layers(GameTemplates().at("layers")); }
 
 inline int Layer(const char* name) { return GameLayers().index(name); }
 
@@ -51,7 +45,7 @@ struct ActorWorld {
     ActorWorld() {
         world.physics().set_layers(GameLayers());
         world.log().capture(true);
-        templates = scenes::ActorTemplates::Load(TemplatesFile(), world);
+        templates = scenes::ActorTemplates::Load(GameTemplates(), world);
     }
 
     void Frames(int n) {

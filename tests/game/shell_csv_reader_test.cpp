@@ -3,7 +3,7 @@
 
 #include "engine/asset_error.hpp"
 #include "shell/CSVReader.hpp"
-#include "shell_test_world.hpp"
+#include "game/game_rig.hpp"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(CSVReader, ReportsTheFileLineOfEachRow) {
 }
 
 // Boots the front end on a stage table of our own.
-std::string BootWithTable(const std::string& table, shell_test::ShellWorld& w, shell_test::TempAssets& assets) {
+std::string BootWithTable(const std::string& table, shell_test::ShellWorld& w, test_support::TempAssets& assets) {
     if (!table.empty()) assets.write("resources/CSV/MapCsv.csv", table);
     w.use_assets({assets.root()});
     try {
@@ -78,7 +78,7 @@ TEST(StageTable, FaultyTableStopsStartUpNamingLineAndColumn) {
         {"missing file", "", {"CSV/MapCsv"}},
     };
     for (const auto& c : cases) {
-        shell_test::TempAssets assets;
+        test_support::TempAssets assets;
         shell_test::ShellWorld w;
         std::string message = BootWithTable(c.table, w, assets);
         ASSERT_FALSE(message.empty()) << c.name << ": start-up went on";
@@ -87,7 +87,7 @@ TEST(StageTable, FaultyTableStopsStartUpNamingLineAndColumn) {
 }
 
 TEST(StageTable, ReadsNumbersAndTruthValuesInTheirForms) {
-    shell_test::TempAssets assets;
+    test_support::TempAssets assets;
     shell_test::ShellWorld w;
     std::string message = BootWithTable(
         "Note,STAGE,WolfCount,BirdCount,Dash,UltraWave\n"

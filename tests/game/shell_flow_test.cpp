@@ -5,7 +5,7 @@
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
 #include "shell/LoadingManager.hpp"
-#include "shell_test_world.hpp"
+#include "game/game_rig.hpp"
 
 namespace {
 
@@ -212,7 +212,7 @@ TEST(Progress, StoredStageOutsideTheTableIsPlayedAsTheNearestStage) {
 }
 
 TEST(Progress, SwitchesAndCashPersistAcrossRuns) {
-    shell_test::TempAssets folder;
+    test_support::TempAssets folder;
     std::string path = folder.root() + "/settings.db";
     {
         ShellWorld w(engine::SettingsStore::open(path, nullptr));

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "services/LocalAdService.hpp"
-#include "shell_test_world.hpp"
+#include "game/game_rig.hpp"
 
 namespace {
 

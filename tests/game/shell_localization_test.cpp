@@ -8,12 +8,12 @@
 #include "engine/widgets.hpp"
 #include "shell/LocalizationManager.hpp"
 #include "shell/LocalizedText.hpp"
-#include "shell_test_world.hpp"
+#include "game/game_rig.hpp"
 
 namespace {
 
 using shell_test::ShellWorld;
-using shell_test::TempAssets;
+using test_support::TempAssets;
 
 // A world with one localization manager and the raw folder of `assets`.
 struct LocalWorld {

@@ -5,12 +5,12 @@
 #include "engine/scene_object.hpp"
 #include "services/EffectMusicMgr.hpp"
 #include "services/RewardedAdsManager.hpp"
-#include "shell_test_world.hpp"
+#include "game/game_rig.hpp"
 
 namespace {
 
 using shell_test::ShellWorld;
-using shell_test::TempAssets;
+using test_support::TempAssets;
 
 // The front end on a private asset folder whose clips are silent WAVs of known length.
 struct SoundWorld {

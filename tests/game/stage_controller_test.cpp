@@ -10,7 +10,7 @@
 #include "engine/camera.hpp"
 #include "engine/sprite.hpp"
 #include "engine/tile_map.hpp"
-#include "game/stage_rig.hpp"
+#include "game/game_rig.hpp"
 #include "hud/GainPopups.hpp"
 #include "services/rouletteMgr.hpp"
 #include "wolves/WolfMgr.hpp"
@@ -162,6 +162,10 @@ TEST(StageBuilding, PricesRiseWithUseAndRefusalsChangeNothing) {
         EXPECT_EQ(s.TRAP_PAY, price);
         EXPECT_EQ(g.ui->trapPayText->text, "\\" + std::to_string(price));
     }
+    // Away from the trap and back: the bar shows the price the stage pushed last, not the first.
+    Choose(*g.ui, ActionEnum::Break);
+    Choose(*g.ui, ActionEnum::Trap);
+    EXPECT_EQ(g.ui->trapPayText->text, "\\120");
     EXPECT_EQ(s.ActiveTrapPool.size(), 10u);
     s.DoAction();  // the eleventh trap grows the pool by five
     EXPECT_EQ(s.ActiveTrapPool.size(), 11u);

@@ -21,7 +21,7 @@ using engine::SceneObject;
 struct HudRig {
     engine::World world;
     InGameUIMgr* ui = nullptr;
-    InGameMgr* stage = nullptr;  // never created: it only holds the prices and house lists the bar reads
+    InGameMgr* stage = nullptr;  // never created: it holds the prices the rig pushes, as the stage does
     std::vector<std::string> alarms;
 
     HudRig() {
@@ -61,6 +61,9 @@ struct HudRig {
         ui->WinImage = &ui->GameResultPanel->add_child("WinImage");
         ui->LoseImage = &ui->GameResultPanel->add_child("LoseImage");
         world.end_build();
+        // What a stage pushes before the bar starts: the HUD never reads the stage's prices.
+        ui->UpdateTrapPay(stage->TRAP_PAY);
+        ui->UpdateTowerPay(stage->TOWER_PAYS);
     }
     ~HudRig() { GameFramework::gameMgr = nullptr; }
 
@@ -77,6 +80,7 @@ struct HudRig {
     }
     void StandHouses(int level, int count) {
         stage->HouseActivePool[level - 1].assign(static_cast<size_t>(count), &ui->object());
+        ui->SetHouseStatusText(level, count);  // as the stage tells the HUD of every house built or lost
     }
 };
 

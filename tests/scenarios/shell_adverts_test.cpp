@@ -2,7 +2,7 @@
 // ready, and what each leaves behind: the start-money advert in the lobby and the four of a stage.
 #include <gtest/gtest.h>
 
-#include "shell_stage_rig.hpp"
+#include "stage_rig.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // first stage.
 #include <gtest/gtest.h>
 
-#include "shell_stage_rig.hpp"
+#include "stage_rig.hpp"
 
 namespace {
 

@@ -1,22 +1,23 @@
 #pragma once
-// Stage scenarios through the headless game: a returning player taps into stage 101 from the lobby,
+// The real game played headless by a script, around a stage. Two kinds of run: stage scenarios
+// (namespace stage_scenario) and the front end around quiet stages (namespace shell_stage).
+//
+// Stage scenarios: a returning player taps into stage 101 from the lobby,
 // then the script plays. Times in a script are stage seconds: `At(n)` is the real time half-way
 // between the clock's ticks n and n + 1. Each run gets its own asset folder in front of the game's,
 // holding the stage table (no wolves unless asked) and, when asked, changed stage values.
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "scenario.hpp"
+#include "support/game_assets.hpp"
 
 namespace stage_scenario {
 
@@ -42,51 +43,20 @@ struct Options {
     std::string lobby = "3.2 tap OpenAdverPage\n3.3 tap StartGame\n";
 };
 
-class AssetFolder {
-public:
-    AssetFolder() {
-        static int counter = 0;
-        root_ = std::filesystem::temp_directory_path() /
-                ("barn_stage_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        std::filesystem::create_directories(root_ / "resources" / "CSV");
-    }
-    ~AssetFolder() {
-        ::unsetenv("BARNGUARD_ASSETS");
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    AssetFolder(const AssetFolder&) = delete;
-    AssetFolder& operator=(const AssetFolder&) = delete;
-
-    void Write(const std::string& relative, const std::string& text) const {
-        std::ofstream(root_ / relative, std::ios::binary) << text;
-    }
-    void Use() const { ::setenv("BARNGUARD_ASSETS", root_.c_str(), 1); }
-
-private:
-    std::filesystem::path root_;
-};
-
-inline nlohmann::json GameTemplates() {
-    std::ifstream in(std::string(BARN_ASSET_DIR) + "/templates.json");
-    std::stringstream s;
-    s << in.rdbuf();
-    return nlohmann::json::parse(s.str());
-}
+using test_support::GameTemplates;
 
 // Plays `script` (stage-second times already turned into real ones with At) for `seconds` of real
 // time from the start of the run.
 inline scenario::Result Play(const std::string& script, double seconds, const Options& o = {}) {
-    AssetFolder assets;
-    assets.Write("resources/CSV/MapCsv.csv", "STAGE,WolfCount,BirdCount,Dash,UltraWave\n101," +
-                                                 std::to_string(o.wolves) + "," + std::to_string(o.birds) +
-                                                 ",0,0\n102,1,0,0,0\n");
+    test_support::TempAssets assets;
+    assets.write("resources/CSV/MapCsv.csv", test_support::kStageTableHead + test_support::StageRow(101, o.wolves, o.birds) +
+                                                 test_support::StageRow(102, 1));
     if (o.templates) {
         nlohmann::json t = GameTemplates();
         o.templates(t);
-        assets.Write("templates.json", t.dump());
+        assets.write("templates.json", t.dump());
     }
-    assets.Use();
+    assets.use_for_runs();
     return scenario::run(o.lobby + script, {"--set", "IS_FIRST=1", "--set", std::string("Language=") + o.language,
                                             "--set", "CASH=" + std::to_string(o.cash), "--seed",
                                             std::to_string(o.seed), "--seconds", std::to_string(seconds)});
@@ -107,3 +77,89 @@ inline int Sounds(const scenario::Result& r, const std::string& clip) {
 }
 
 }  // namespace stage_scenario
+
+// The front end around a stage: a returning player in the lobby of a chapter of ten quiet stages
+// (no wolves, no birds), so that a script can clear any stage in a few seconds with console gold,
+// the key and a teleport to the goal. Script times are those of the stage scenarios: `At(n)` is
+// half-way between the first stage's clock ticks n and n + 1.
+namespace shell_stage {
+
+using stage_scenario::At;
+
+// Into the stage from the lobby, as a stage scenario goes.
+inline const std::string kLobby = "3.2 tap OpenAdverPage\n3.3 tap StartGame\n";
+
+// The key bought with 9500 console gold and the farmer at the door at stage second 1.9: the stage
+// is cleared two seconds later with 500 gold left, which pays 5 cash.
+inline std::string QuickClear(double from = 1) {
+    return At(from) + " console gold 9500\n" + At(from + 0.2) + " tap BuyFinalKey\n" + At(from + 0.4) +
+           " console teleport goal\n";
+}
+
+struct Run {
+    std::string script;  // the whole script, lobby included
+    double seconds = 0;
+    int stage = 0;  // the stored "STAGE"; 0 leaves it unset
+    int cash = 0;
+    std::string settings = ":memory:";
+    std::string language = "KOREAN";
+    bool returning = true;  // "IS_FIRST" and "Language" stored
+    int maxPlaytime = 0;    // the stage length; 0 keeps the game's own
+    int seed = 1;
+    int wolves = 0;  // the wolves of stage 101
+};
+
+inline scenario::Result Play(const Run& r) {
+    test_support::TempAssets assets;
+    std::string table = test_support::kStageTableHead;
+    for (int s = 101; s <= 110; ++s) table += test_support::StageRow(s, s == 101 ? r.wolves : 0);
+    assets.write("resources/CSV/MapCsv.csv", table);
+    if (r.maxPlaytime) {
+        nlohmann::json t = test_support::GameTemplates();
+        t["stage"]["MAX_PLAYTIME"] = r.maxPlaytime;
+        assets.write("templates.json", t.dump());
+    }
+    assets.use_for_runs();
+    std::vector<std::string> args = {"--settings", r.settings, "--seed", std::to_string(r.seed), "--seconds",
+                                     std::to_string(r.seconds), "--set", "CASH=" + std::to_string(r.cash)};
+    if (r.returning) args.insert(args.end(), {"--set", "IS_FIRST=1", "--set", "Language=" + r.language});
+    if (r.stage) args.insert(args.end(), {"--set", "STAGE=" + std::to_string(r.stage)});
+    return scenario::run(r.script, args);
+}
+
+inline std::vector<std::string> SceneNames(const scenario::Result& r) {
+    std::vector<std::string> out;
+    for (auto& e : r.of_kind("scene")) out.push_back(e.value("name", ""));
+    return out;
+}
+
+// The real times at which the scenes were entered, in order.
+inline std::vector<std::pair<std::string, double>> SceneTimes(const scenario::Result& r) {
+    std::vector<std::pair<std::string, double>> out;
+    for (auto& e : r.of_kind("scene")) out.emplace_back(e.value("name", ""), e.value("t", 0.0));
+    return out;
+}
+
+inline std::vector<int> CashValues(const scenario::Result& r) {
+    std::vector<int> out;
+    for (auto& e : r.of_kind("cash")) out.push_back(e.value("value", 0));
+    return out;
+}
+
+// A settings file of its own, removed afterwards.
+struct SettingsFile {
+    std::string path;
+    SettingsFile() {
+        static int counter = 0;
+        path = (std::filesystem::temp_directory_path() /
+                ("barn_shell_stage_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".db"))
+                   .string();
+    }
+    ~SettingsFile() {
+        for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(path + end);
+    }
+    SettingsFile(const SettingsFile&) = delete;
+    SettingsFile& operator=(const SettingsFile&) = delete;
+};
+
+}  // namespace shell_stage

@@ -1,12 +1,10 @@
 #pragma once
-// A running front end for the shell's tests: a world with the game's scenes, booted into "Boot",
-// driven frame by frame at 60 frames a second, with taps routed like a player's.
+// The real game in a test's own world, driven frame by frame at 60 frames a second: the front end
+// (ShellWorld: the game's scenes booted into "Boot", taps routed like a player's) and a running
+// stage on it (StageGame: a returning player's lobby and the "InGame" scene started from it, with
+// the test's own stage table). Its asset folder comes from support/game_assets.hpp.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,60 +16,16 @@
 #include "engine/settings_store.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "hud/InGameUIMgr.hpp"
 #include "scenes/Scenes.hpp"
 #include "shell/MainController.hpp"
+#include "stage/HouseMgr.hpp"
+#include "stage/InGameMgr.hpp"
+#include "support/game_assets.hpp"
 
 namespace shell_test {
 
 inline constexpr double kFrame = 1.0 / 60.0;
-
-// A folder of asset files for one test, removed afterwards.
-class TempAssets {
-public:
-    TempAssets() {
-        static int counter = 0;
-        root_ = std::filesystem::temp_directory_path() /
-                ("barn_shell_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        std::filesystem::create_directories(root_);
-    }
-    ~TempAssets() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    TempAssets(const TempAssets&) = delete;
-    TempAssets& operator=(const TempAssets&) = delete;
-
-    std::string root() const { return root_.string(); }
-    void write(const std::string& relative, const std::string& text) const {
-        auto p = root_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    // A silent 16-bit mono PCM clip of `seconds`.
-    void write_wav(const std::string& relative, double seconds) const {
-        const uint32_t rate = 8000, bytes = static_cast<uint32_t>(seconds * rate * 2);
-        std::string w = "RIFF";
-        auto u32 = [&](uint32_t v) { w.append(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](uint16_t v) { w.append(reinterpret_cast<const char*>(&v), 2); };
-        u32(36 + bytes);
-        w += "WAVEfmt ";
-        u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
-        w += "data";
-        u32(bytes);
-        w.append(bytes, '\0');
-        write(relative, w);
-    }
-    // Copies a file of the game's own assets.
-    void copy_game_asset(const std::string& relative) const {
-        auto p = root_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::filesystem::copy_file(std::filesystem::path(BARN_ASSET_DIR) / relative, p,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-
-private:
-    std::filesystem::path root_;
-};
 
 class ShellWorld {
 public:
@@ -157,3 +111,77 @@ inline void returning_player(engine::SettingsStore& s) {
 }
 
 }  // namespace shell_test
+
+// A running stage for the stage tests: the whole game booted in a test world, a returning
+// player's lobby, and the "InGame" scene started from it, driven frame by frame. The stage table
+// is the test's own, so that a test decides how many wolves and birds take part.
+namespace stage_test {
+
+struct StageOptions {
+    int wolves = 0;
+    int birds = 0;
+    int cash = 0;
+    const char* language = "KOREAN";
+};
+
+class StageGame {
+public:
+    explicit StageGame(StageOptions o = {}) {
+        assets.write("resources/CSV/MapCsv.csv", test_support::kStageTableHead +
+                                                     test_support::StageRow(101, o.wolves, o.birds) +
+                                                     test_support::StageRow(102, 1));
+        game.use_assets({assets.root(), BARN_ASSET_DIR, BARN_BUILD_ASSET_DIR});
+        shell_test::returning_player(game.store());
+        game.store().set_text("Language", o.language);
+        game.store().set_int("CASH", o.cash);
+        game.boot();
+        if (!game.run_until([&] { return game.shown("LobbyUI"); }, 6)) ADD_FAILURE() << "no lobby";
+        game.ctr().StartGame();
+        if (!game.run_until([&] { return GameFramework::gameMgr != nullptr; }, 6)) ADD_FAILURE() << "no stage";
+        stage = GameFramework::gameMgr;
+        ui = stage ? stage->uiCtr : nullptr;
+    }
+
+    void Seconds(double s) { game.run(s); }
+    // Runs on to just after the clock's tick `n` (ticks come once per game second).
+    void ToTick(int n) {
+        for (int frames = 0; stage->playTime < n; ++frames) {
+            if (frames > 60 * 400) {
+                ADD_FAILURE() << "the clock stands still at " << stage->playTime << " (paused?)";
+                return;
+            }
+            game.frame();
+        }
+        game.frame();
+    }
+    MainController& main() { return game.ctr(); }
+    engine::World& world() { return game.world; }
+    std::string InfoText() const { return ui->infoText->text; }
+    std::vector<nlohmann::json> Events(const std::string& kind) const {
+        std::vector<nlohmann::json> out;
+        for (auto& e : game.events)
+            if (e.kind == kind) out.push_back(e.fields);
+        return out;
+    }
+    HouseMgr* House(int level, size_t i) {
+        auto& placed = stage->HouseActivePool.at(static_cast<size_t>(level - 1));
+        if (i >= placed.size()) return nullptr;
+        return (*std::next(placed.begin(), static_cast<long>(i)))->get_component<HouseMgr>();
+    }
+    // Makes House the main action at a level and builds `count` houses.
+    void BuildHouses(int level, int count) {
+        if (ui->GetCrrActionType() != ActionEnum::House)
+            for (size_t k = 0; k < ui->ActionSpriteList.size(); ++k)
+                if (ui->ActionTypeList[ui->ActionSpriteList[k]] == ActionEnum::House)
+                    ui->SwitchActionBtn(static_cast<int>(k));
+        ui->SetBuildingLevel(level);
+        for (int i = 0; i < count; ++i) stage->DoAction();
+    }
+
+    test_support::TempAssets assets;
+    shell_test::ShellWorld game;
+    InGameMgr* stage = nullptr;
+    InGameUIMgr* ui = nullptr;
+};
+
+}  // namespace stage_test
