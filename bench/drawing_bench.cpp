@@ -66,8 +66,9 @@ public:
         soft_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
         if (!soft_) throw std::runtime_error(std::string("no software renderer: ") + SDL_GetError());
         renderer_ = std::make_unique<present::Renderer>(soft_, world_.resources().roots(), world_.log());
-        // The first frames rasterise what the scene holds; the measured ones only draw.
-        for (int i = 0; i < 3; ++i) DrawnFrame();
+        // The first frames rasterise what the scene holds and draw the map's pieces around the view
+        // (one a frame); the measured ones only draw.
+        for (int i = 0; i < 30; ++i) DrawnFrame();
         if (const char* png = std::getenv("DRAWING_BENCH_PNG"))
             if (IMG_SavePNG(surface_, png) != 0) throw std::runtime_error(std::string(png) + ": " + IMG_GetError());
     }
