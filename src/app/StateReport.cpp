@@ -25,6 +25,8 @@ void collect_widgets(const engine::SceneObject& obj, nlohmann::json& out) {
         // A bar's fill (the loading bar) shows how far it has come.
         if (auto* image = dynamic_cast<const engine::Image*>(w); image && image->fill != engine::FillMethod::none)
             out.back()["fill"] = image->fill_amount;
+        // A label's text, to read what the player sees in the language chosen.
+        if (auto* label = dynamic_cast<const engine::Label*>(w)) out.back()["text"] = label->text;
     }
     for (auto& ch : obj.children()) collect_widgets(*ch, out);
 }

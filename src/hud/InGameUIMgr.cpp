@@ -5,6 +5,7 @@
 
 #include "engine/log.hpp"
 #include "hud/GainPopups.hpp"
+#include "hud/TreeStumps.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/sprite.hpp"
@@ -86,14 +87,24 @@ std::string InGameUIMgr::AlarmText(AlarmType type, int level, int n, bool englis
 
 void InGameUIMgr::OnAlarmMsg(AlarmType type, int subnumber) {
     Show(InfoMsg, true);
-    const bool english = IsEnglish();
-    const int t = static_cast<int>(type);
-    ShowAlarm(type, t >= 0 && t <= 10 ? AlarmText(type, subnumber, english) : "");
+    lastAlarm_ = {type, subnumber, 0, false};
+    ShowAlarm(type, ComposeAlarm(lastAlarm_, IsEnglish()));
 }
 
 void InGameUIMgr::OnAlarmMsg(AlarmType type, int subnum1, int subnum2) {
     Show(InfoMsg, true);
-    ShowAlarm(type, AlarmText(type, subnum1, subnum2, IsEnglish()));
+    lastAlarm_ = {type, subnum1, subnum2, true};
+    ShowAlarm(type, ComposeAlarm(lastAlarm_, IsEnglish()));
+}
+
+std::string InGameUIMgr::ComposeAlarm(const Alarm& a, bool english) const {
+    if (a.two) return AlarmText(a.type, a.first, a.second, english);
+    const int t = static_cast<int>(a.type);
+    return t >= 0 && t <= 10 ? AlarmText(a.type, a.first, english) : "";
+}
+
+void InGameUIMgr::RetellAlarm() {
+    if (infoText && InfoMsg && InfoMsg->active_self()) infoText->text = ComposeAlarm(lastAlarm_, IsEnglish());
 }
 
 void InGameUIMgr::ShowAlarm(AlarmType type, std::string text) {
@@ -363,6 +374,10 @@ void InGameUIMgr::UpdatePlacement(engine::vec3 at, bool affordable) {
 
 void InGameUIMgr::ShowGain(engine::vec3 at, int amount) {
     if (gains) gains->Show(at, amount);
+}
+
+void InGameUIMgr::ShowStump(engine::vec3 at) {
+    if (stumps) stumps->Show(at);
 }
 
 void InGameUIMgr::OpenRouletteAdPanel() {

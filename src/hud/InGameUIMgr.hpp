@@ -22,6 +22,7 @@ class SpriteRenderer;
 
 class rouletteMgr;
 class GainPopups;
+class TreeStumps;
 
 // The in-game HUD: the message box, the action bar, the counters and labels, the result panel and
 // the pop-up panels that pause the game. It only shows what the stage controller tells it.
@@ -74,6 +75,7 @@ public:
     engine::SceneObject* StageBanner = nullptr;
     engine::Label* StageBannerText = nullptr;
     GainPopups* gains = nullptr;  // the "+N" over the farm
+    TreeStumps* stumps = nullptr;  // where trees were felled, for a moment
     // The see-through picture of what the main action would put up, at the placement point.
     engine::SpriteRenderer* PlacementPreview = nullptr;
     std::string TrapSprite = "trap";
@@ -85,6 +87,8 @@ public:
     // The texts themselves, in the language the player chose.
     static std::string AlarmText(AlarmType type, int subnumber, bool english);
     static std::string AlarmText(AlarmType type, int subnum1, int subnum2, bool english);
+    // The message on screen again in the language chosen now (after a switch on the settings page).
+    void RetellAlarm();
 
     // The action bar.
     void Initialize();
@@ -126,6 +130,8 @@ public:
     void UpdatePlacement(engine::vec3 at, bool affordable);
     // "+N" rising from a place of the farm where gold was made.
     void ShowGain(engine::vec3 at, int amount);
+    // The stump of a tree felled at `at`, fading after a moment.
+    void ShowStump(engine::vec3 at);
 
     // Where a marker of `size` canvas pixels wanted at `at` may sit without covering a control:
     // `at` itself, or the nearest free point on the way from it toward the screen's centre.
@@ -141,6 +147,14 @@ private:
     mutable std::vector<engine::rect> clearance_;
     bool IsEnglish() const;
     void ShowAlarm(AlarmType type, std::string text);
+    // The last message's words, to tell it again in the other language.
+    struct Alarm {
+        AlarmType type{};
+        int first = 0, second = 0;
+        bool two = false;  // told with a level and a number
+    };
+    Alarm lastAlarm_;
+    std::string ComposeAlarm(const Alarm& a, bool english) const;
     int ActiveHouseCount(int level) const;
     static void Show(engine::SceneObject* obj, bool on);
 

@@ -65,8 +65,8 @@ void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& o
 // "idle", "trap", "death" and "attack", the farmer's "Run" and "Idle", and those of the effects the
 // stage's templates replay when they are shown: "pop" (a house's coins rising and fading), "cry" (a
 // shaking bubble), "wave" (a ring spreading out), "alert" (a mark that jumps in and bobs), "dizzy"
-// (stars swaying over a caught wolf), "chop" (the axe swinging) and "build" (a house landing with a
-// squash). Other names stand still.
+// (stars swaying over a caught wolf), "chop" (the axe swinging), "build" (a house landing with a
+// squash) and "dust" (puffs spreading from its base and settling). Other names stand still.
 struct Motion {
     engine::vec2 offset;  // world units
     engine::vec2 scale{1, 1};
@@ -180,6 +180,18 @@ Motion building(float t) {
     return m;
 }
 
+// Dust kicked up by a landing building: it bursts out wide, drifts up a little and settles, gone
+// by the end of the animation.
+Motion settling(float k) {
+    Motion m;
+    m.grounded = false;
+    const float out = 1 - (1 - k) * (1 - k);
+    m.scale = {0.55f + 0.6f * out, 0.5f + 0.35f * out};
+    m.offset.y = 0.12f * out;
+    m.alpha = k < 0.35f ? 0.9f : std::max(0.0f, 0.9f * (1 - (k - 0.35f) / 0.65f));
+    return m;
+}
+
 // The axe over the farmer's head, chopping.
 Motion chopping(float t) {
     Motion m;
@@ -202,6 +214,7 @@ Motion motion_named(const std::string& n, float t, float duration) {
     if (n == "alert") return alerting(t);
     if (n == "chop") return chopping(t);
     if (n == "build") return building(t);
+    if (n == "dust") return settling(k);
     if (n == "dizzy") return dizzy(t);
     return {};
 }

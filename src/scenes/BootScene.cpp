@@ -193,8 +193,8 @@ void BuildSettingPage(World& w, SceneObject& mainUI, MainController& ctr) {
     SceneObject& panel = ui::Dialog(w, &mainUI, "SettingPage", {640, 480}, "panel_dialog");
     ctr.SettingPage = panel.parent();
     ui::Ribbon(w, &panel, "SettingTitle", {0, 225}, "설정", "setting_title");
-    ui::Text(w, &panel, "MusicCaption", {-110, 85}, "배경음악", 32, {260, 56}, "setting_music");
-    ui::Text(w, &panel, "EffectCaption", {-110, -25}, "효과음", 32, {260, 56}, "setting_effect");
+    ui::Text(w, &panel, "MusicCaption", {-110, 120}, "배경음악", 32, {260, 56}, "setting_music");
+    ui::Text(w, &panel, "EffectCaption", {-110, 25}, "효과음", 32, {260, 56}, "setting_effect");
     auto setBGM = [&ctr](bool on) {
         return [&ctr, on] {
             ctr.SetBGM(on);
@@ -207,21 +207,30 @@ void BuildSettingPage(World& w, SceneObject& mainUI, MainController& ctr) {
             ShowSwitches(ctr);
         };
     };
-    ctr.BGMOn = &FieldButton(w, panel, "BGMOn", {140, 85}, "SetBGM:0", {100, 100}, "button_music_on", setBGM(false));
-    ctr.BGMOff = &FieldButton(w, panel, "BGMOff", {140, 85}, "SetBGM:1", {100, 100}, "button_music_off", setBGM(true));
+    ctr.BGMOn = &FieldButton(w, panel, "BGMOn", {140, 120}, "SetBGM:0", {100, 100}, "button_music_on", setBGM(false));
+    ctr.BGMOff = &FieldButton(w, panel, "BGMOff", {140, 120}, "SetBGM:1", {100, 100}, "button_music_off", setBGM(true));
     ctr.EffectOn =
-        &FieldButton(w, panel, "EffectOn", {140, -25}, "SetEffect:0", {100, 100}, "button_effect_on", setEffect(false));
+        &FieldButton(w, panel, "EffectOn", {140, 25}, "SetEffect:0", {100, 100}, "button_effect_on", setEffect(false));
     ctr.EffectOff =
-        &FieldButton(w, panel, "EffectOff", {140, -25}, "SetEffect:1", {100, 100}, "button_effect_off", setEffect(true));
+        &FieldButton(w, panel, "EffectOff", {140, 25}, "SetEffect:1", {100, 100}, "button_effect_off", setEffect(true));
+    // The language: each button names its language in that language, the chosen one is green.
+    ui::Text(w, &panel, "LanguageCaption", {-110, -70}, "언어", 32, {260, 56}, "setting_language");
+    auto language = [&](const char* field, float x, const char* lan, const char* caption) {
+        SceneObject& holder = FieldButton(w, panel, field, {x, -70}, (std::string("ChangeLanguage:") + lan).c_str(),
+                                          {132, 72}, "button_grey", [&ctr, lan] { ctr.ChangeLanguage(lan); }, caption);
+        return holder.get_component_in_children<engine::Button>();
+    };
+    ctr.KoreanBtn = language("LanguageKorean", 72, "KOREAN", "한국어");
+    ctr.EnglishBtn = language("LanguageEnglish", 212, "ENGLISH", "English");
     // Home from a stage: the page goes first, then the lobby loads (time scale back to 1).
     ctr.SettingHomeBtn = &FieldButton(
-        w, panel, "SettingHomeBtn", {0, -150}, "GoLobby", {300, 96}, "button_orange",
+        w, panel, "SettingHomeBtn", {0, -170}, "GoLobby", {300, 96}, "button_orange",
         [&ctr] {
             ctr.SettingPage->set_active(false);
             ctr.GoLobby();
         },
         "로비로", "setting_home");
-    ctr.SettingExitBtn = &FieldButton(w, panel, "SettingExitBtn", {0, -150}, "ExitGame", {300, 96}, "button_red",
+    ctr.SettingExitBtn = &FieldButton(w, panel, "SettingExitBtn", {0, -170}, "ExitGame", {300, 96}, "button_red",
                                       [&ctr] { ctr.ExitGame(); }, "게임 종료", "setting_exit");
     // Closing the page resumes the game that opening it in a stage paused.
     ui::MakeButton(w, &panel, "CloseSetting", {290, 200}, {80, 80}, "button_close", [&ctr] {

@@ -61,6 +61,14 @@ engine::ObjectTemplate HouseTemplate(const HouseConfig& c, int layer) {
                 auto& landing = house.normalObj->add_component<ReplayOnShow>();
                 landing.skeleton = &house.normalObj->add_component<engine::Skeleton>();
                 landing.animation = "build";
+                // ...and a puff of dust round its base, in front of it, gone within the squash.
+                engine::SceneObject& dust = Look(*house.normalObj, "BuildDust", "build_dust",
+                                                 {look.x * 1.25f, look.x * 0.62f}, kStandingOrder, {0, -look.y * 0.38f});
+                auto& puff = dust.add_component<ReplayOnShow>();
+                puff.skeleton = &dust.add_component<engine::Skeleton>();
+                puff.skeleton->duration = 0.55;
+                puff.animation = "dust";
+                puff.skeleton->play("dust", false);  // spent until the first placing replays it
                 house.dieObj = &Look(root, "dieObj", c.deadSprite, look, kStandingOrder);
                 house.dieObj->set_active(false);
                 // The cry bubble by the roof and the coins over it.

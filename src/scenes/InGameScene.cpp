@@ -27,6 +27,7 @@
 #include "engine/world.hpp"
 #include "engine/widgets.hpp"
 #include "hud/GainPopups.hpp"
+#include "hud/TreeStumps.hpp"
 #include "hud/InGameUIMgr.hpp"
 #include "scenes/ActorTemplates.hpp"
 #include "scenes/CameraSnap.hpp"
@@ -36,6 +37,7 @@
 #include "scenes/StageConfig.hpp"
 #include "services/SuffleRoulette.hpp"
 #include "stage/InGameMgr.hpp"
+#include "stage/NumberPlates.hpp"
 
 namespace scenes {
 namespace {
@@ -285,6 +287,18 @@ void BuildGhost(World& w, const StageAssets& a) {
     ghost.set_position({-30, -30, 0});
 }
 
+// The stumps of felled trees, drawn in the trees' order (the actors pass in front of them).
+TreeStumps& BuildTreeStumps(World& w) {
+    SceneObject& root = w.create_object("TreeStumps");
+    auto& stumps = root.add_component<TreeStumps>();
+    for (int i = 0; i < 6; ++i) {
+        SceneObject& obj = w.create_object("Stump" + std::to_string(i), &root);
+        stumps.sprites.push_back(&obj.add_component<engine::SpriteRenderer>("tree_stump", engine::vec2{1, 1}, -5));
+        obj.set_active(false);
+    }
+    return stumps;
+}
+
 // The "+N" labels over the farm, drawn in the world above the actors.
 GainPopups& BuildGainPopups(World& w) {
     SceneObject& root = w.create_object("GainTexts");
@@ -345,6 +359,8 @@ void BuildInGame(World& w, const StageAssets& a) {
     stage.houseIndicator = hud.houseIndicator;
     stage.GoalIndicator = hud.GoalIndicator;
     hud.ui->gains = &BuildGainPopups(w);
+    hud.ui->stumps = &BuildTreeStumps(w);
+    mgrObj.add_component<NumberPlates>().stage = &stage;
     SceneObject& preview = w.create_object("PlacementPreview");
     hud.ui->PlacementPreview = &preview.add_component<engine::SpriteRenderer>("", engine::vec2{1.2f, 1.2f}, 9);
     preview.set_active(false);

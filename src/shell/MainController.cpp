@@ -19,6 +19,7 @@
 #include "shell/CSVReader.hpp"
 #include "shell/LoadingManager.hpp"
 #include "shell/LocalizationManager.hpp"
+#include "shell/LocalizedText.hpp"
 
 namespace {
 
@@ -167,6 +168,7 @@ void MainController::SetHomeBtnActive(bool isOn) {
     Show(BGMOff, !isBGMOn);
     Show(EffectOn, isEffectOn);
     Show(EffectOff, !isEffectOn);
+    ShowLanguageChoice();
 }
 
 void MainController::ExitGame() { world().device().quit(); }
@@ -298,15 +300,29 @@ std::optional<MapInformation> MainController::GetMapData() const {
 // --- the language ----------------------------------------------------------------------------
 
 void MainController::ChangeLanguage(const std::string& lan) {
+    if (lan != "ENGLISH" && lan != "KOREAN") {
+        world().log().error("MainController: no language \"" + lan + "\" (ENGLISH or KOREAN)");
+        return;
+    }
+    world().settings().set_text("Language", lan);
     if (lan == "ENGLISH") {
-        if (auto* manager = object().get_component<LocalizationManager>()) manager->LoadLocalizedText("localizedText_en");
+        // The table is read once; a switch back and forth keeps it.
+        auto* manager = object().get_component<LocalizationManager>();
+        if (manager && !manager->localizedText) manager->LoadLocalizedText("localizedText_en");
         launch(WaitForLocalization());
-        world().settings().set_text("Language", "ENGLISH");
-    } else if (lan == "KOREAN") {
-        world().settings().set_text("Language", "KOREAN");
+    } else {
         isLobbyUIReady = true;
         Show(FirstToonPanel, false);
     }
+    LocalizedText::ApplyAll(world());
+    ShowLanguageChoice();
+    if (LanguageChanged) LanguageChanged();
+}
+
+void MainController::ShowLanguageChoice() {
+    const bool english = world().settings().get_text("Language") == "ENGLISH";
+    if (KoreanBtn) KoreanBtn->sprite = english ? "button_grey" : "button_green";
+    if (EnglishBtn) EnglishBtn->sprite = english ? "button_green" : "button_grey";
 }
 
 // --- the tutorial ----------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "common/MapInformation.hpp"
 
 namespace engine {
+class Button;
 class Label;
 class SceneObject;
 }  // namespace engine
@@ -39,6 +41,9 @@ public:
     engine::SceneObject* EffectOn = nullptr;
     engine::SceneObject* EffectOff = nullptr;
     engine::SceneObject* SettingPage = nullptr;
+    // The settings page's language choice: the chosen language's button is green, the other grey.
+    engine::Button* KoreanBtn = nullptr;
+    engine::Button* EnglishBtn = nullptr;
     engine::Label* CashText = nullptr;
     engine::SceneObject* SaveWarning = nullptr;  // "progress cannot be saved right now"
 
@@ -82,8 +87,12 @@ public:
     void ParsingCSV();
     std::optional<MapInformation> GetMapData() const;
 
-    // The language.
+    // The language: chosen on the first run and switched on the settings page. Saved, and every
+    // label already on screen (the lobby, the open panels, a stage's HUD) takes it at once.
     void ChangeLanguage(const std::string& lan);
+    // Told after every switch, for the texts a stage composes itself (its alarm message); the stage
+    // sets it while it runs.
+    std::function<void()> LanguageChanged;
 
     // The tutorial.
     void OpenTutorial();
@@ -95,5 +104,6 @@ public:
 private:
     int ReadStoredStage(int stored) const;
     void ShowPage(int index, bool on);
+    void ShowLanguageChoice();
     void RegisterConsole();
 };

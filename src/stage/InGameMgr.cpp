@@ -52,6 +52,7 @@ GameFramework::StageSound GameFramework::Sound() {
 InGameMgr::~InGameMgr() {
     if (gameMgr == this) gameMgr = nullptr;
     if (adCtr) adCtr->ClearStageRewards();
+    if (mainCtr) mainCtr->LanguageChanged = nullptr;
     if (object_is_attached()) world().console().remove_owned_by(this);
 }
 
@@ -112,6 +113,10 @@ void InGameMgr::Initialize() {
         uiCtr->ShowStageBanner(mainCtr->UserClearStage);
     }
     WireAdRewards();
+    if (mainCtr)
+        mainCtr->LanguageChanged = [this] {
+            if (uiCtr) uiCtr->RetellAlarm();
+        };
     RegisterConsole();
     gameRoutine = launch(PlayTime());
     if (crrMap.BirdCount >= 1) birdRoutine = launch(BirdTracking());
@@ -721,7 +726,10 @@ void InGameMgr::CutTree() {
     if (!playerCtr->GetIfIsTouched(cell)) return;
     if (treeTile) {
         treeTile->remove_tile(cell);
-        if (uiCtr) uiCtr->ShowGain(treeTile->cell_center(cell), 50);
+        if (uiCtr) {
+            uiCtr->ShowStump(treeTile->cell_center(cell));
+            uiCtr->ShowGain(treeTile->cell_center(cell), 50);
+        }
     }
     GainGold(50);
     RandomTrackWolf();

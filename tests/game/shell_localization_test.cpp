@@ -136,7 +136,8 @@ bool HasWords(const std::string& s) {
 }
 
 // Every label of every scene that shows words carries a key of the shipped table and a Korean text;
-// only the language chooser, shown before any language, speaks both without a key. The table is
+// only the language chooser, shown before any language, speaks both without a key, and the
+// settings page's language buttons name each language in itself, whichever is chosen. The table is
 // loaded before the stage is built, as it is for an English player.
 TEST(Localization, ShippedTableCoversEveryLabelOfEveryScene) {
     ShellWorld w;
@@ -161,7 +162,8 @@ TEST(Localization, ShippedTableCoversEveryLabelOfEveryScene) {
                 EXPECT_TRUE(manager->localizedText->count(localized->key))
                     << path << ": no English text for the key " << localized->key;
                 EXPECT_TRUE(HasHangul(label->text)) << path << ": no Korean text for " << localized->key;
-            } else if (!label->world_space && path.find("FirstToonPanel") == std::string::npos) {
+            } else if (!label->world_space && path.find("FirstToonPanel") == std::string::npos &&
+                       path.find("/ChangeLanguage:") == std::string::npos) {
                 EXPECT_FALSE(HasWords(label->text)) << path << " shows \"" << label->text << "\" without a key";
             }
         }

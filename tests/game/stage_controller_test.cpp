@@ -12,6 +12,7 @@
 #include "engine/tile_map.hpp"
 #include "game/game_rig.hpp"
 #include "hud/GainPopups.hpp"
+#include "hud/TreeStumps.hpp"
 #include "services/rouletteMgr.hpp"
 #include "wolves/WolfMgr.hpp"
 
@@ -722,6 +723,57 @@ TEST(StageFeedback, EachHouseInViewShowsItsShareOfTheTax) {
     g.Seconds(0.6);
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(s.gold, 1000 - 300 + 50);
+}
+
+// A felled tree leaves its stump where it stood for a moment, then the stump fades away; the cell
+// is open ground from the cut on, stump or not.
+TEST(StageFeedback, AFelledTreeLeavesAStumpThatFades) {
+    StageGame g;
+    InGameMgr& s = *g.stage;
+    engine::TileMap& trees = *s.treeTile;
+    const engine::BoundsInt b = trees.cell_bounds();
+    engine::TileMap* rocks = g.world().find("Obstacles")->get_component<engine::TileMap>();
+    auto open = [&](engine::vec3i c) { return !trees.has_tile(c) && !(rocks && rocks->has_tile(c)); };
+    engine::vec3i tree{-1, -1, 0};
+    for (int y = b.y_min() + 2; y < b.y_max() && tree.x < 0; ++y)
+        for (int x = b.x_min() + 1; x + 1 < b.x_max(); ++x)
+            if (trees.has_tile({x, y, 0}) && open({x, y - 1, 0}) && open({x, y - 2, 0}) && open({x - 1, y - 1, 0}) &&
+                open({x + 1, y - 1, 0})) {
+                tree = {x, y, 0};
+                break;
+            }
+    ASSERT_GE(tree.x, 0) << "the map has a tree over open ground";
+    const engine::vec3 at = trees.cell_center(tree);
+    s.playerCtr->object().set_position({at.x, at.y - 0.8f, 0});
+    Choose(*g.ui, ActionEnum::Break);
+    g.Seconds(0.2);
+    ASSERT_EQ(s.playerCtr->GetCrrTouchedObj(), TouchedObject::Tree);
+    ASSERT_NE(g.ui->stumps, nullptr);
+    auto shown = [&]() -> engine::SpriteRenderer* {
+        for (engine::SpriteRenderer* stump : g.ui->stumps->sprites)
+            if (stump->object().active_self()) return stump;
+        return nullptr;
+    };
+    s.DoAction();
+    g.Seconds(1.9);
+    EXPECT_EQ(shown(), nullptr) << "no stump while the tree stands";
+    g.Seconds(0.2);
+    ASSERT_FALSE(trees.has_tile(tree));
+    engine::SpriteRenderer* stump = shown();
+    ASSERT_NE(stump, nullptr);
+    EXPECT_EQ(stump->sprite, "tree_stump");
+    EXPECT_NEAR(stump->object().position().x, at.x, 1e-4f);
+    EXPECT_NEAR(stump->object().position().y, at.y, 1e-4f);
+    g.Seconds(TreeStumps::kStay - 0.3f);
+    EXPECT_EQ(shown(), stump);
+    EXPECT_FLOAT_EQ(stump->tint.a, 1) << "whole for a moment";
+    g.Seconds(0.3f + TreeStumps::kFade * 0.5f);
+    EXPECT_EQ(shown(), stump);
+    EXPECT_GT(stump->tint.a, 0.2f);
+    EXPECT_LT(stump->tint.a, 0.8f) << "fading";
+    g.Seconds(TreeStumps::kFade * 0.5f + 0.1f);
+    EXPECT_EQ(shown(), nullptr) << "gone";
+    EXPECT_FALSE(trees.has_tile(tree)) << "the cell stays open";
 }
 
 // While a house, tower or trap is the main action, its see-through picture stands where it would

@@ -400,7 +400,7 @@ TEST_F(RenderTest, EveryAnimationTheGamePlaysMovesItsSprite) {
         {skeleton, "death", 0.5, true},   {skeleton, "attack", 0.25, true}, {skeleton, "pop", 0.5, true},
         {skeleton, "cry", 0.05, true},    {skeleton, "wave", 0.5, true},    {skeleton, "alert", 0.05, true},
         {skeleton, "chop", 0.1, true},    {skeleton, "dizzy", 0.1, true},   {states, "Run", 0.1, true},
-        {states, "Idle", 0.45, true},
+        {states, "Idle", 0.45, true},     {skeleton, "build", 0.1, true},   {skeleton, "dust", 0.2, true},
         {skeleton, "RUN", 0.1, false},    {skeleton, "Death", 0.5, false},  {states, "walk", 0.1, false},
     };
     for (const Case& c : cases) {
