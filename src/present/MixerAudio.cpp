@@ -146,6 +146,8 @@ bool MixerAudio::is_playing(int voice) const { return silent_.is_playing(voice);
 void MixerAudio::update(double real_time) { silent_.update(real_time); }
 
 std::optional<double> MixerAudio::heard_at() const {
+    // A sound started before the device opens is started on it when it opens: at its first sample.
+    if (!tried_) return 0.0;
     if (!open_ || rate_ <= 0) return std::nullopt;
     return static_cast<double>(frames_out_.load(std::memory_order_relaxed)) / rate_;
 }

@@ -28,7 +28,7 @@ namespace present {
 // device that is slow to answer), so a window opens it after its first frame is on screen
 // (`Open::later`, then `open_device()`). Until then it keeps time silently and remembers what plays:
 // the clips it was asked about are loaded when the device opens, and the voices still sounding
-// then start on it.
+// then start on it, at the output's first sample (where `heard_at` places them).
 class MixerAudio : public engine::AudioBackend {
 public:
     enum class Open { now, later };

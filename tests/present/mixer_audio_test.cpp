@@ -98,6 +98,7 @@ TEST_F(MixerAudioTest, ADeviceOpenedLaterStartsWhatIsStillSounding) {
     audio.play(3, tap, false, 1.0f, false);  // over before the open
     audio.set_volume(0, 0.3f, true);
     audio.update(0.5);
+    EXPECT_EQ(audio.heard_at(), 0.0) << "what plays now is heard from the device's first sample";
     audio.open_device();
     ASSERT_TRUE(audio.device_open());
     EXPECT_TRUE(Mix_Playing(0)) << "the music";
@@ -122,6 +123,7 @@ TEST_F(MixerAudioTest, ADeviceThatCannotOpenLaterLeavesTheGameSilent) {
     audio.open_device();
     EXPECT_FALSE(audio.device_open());
     EXPECT_TRUE(log_.contains("runs silent"));
+    EXPECT_FALSE(audio.heard_at().has_value()) << "no device: nothing is heard anywhere";
     audio.update(1.0);
     EXPECT_TRUE(audio.is_playing(0)) << "time is kept as without a device";
     audio.update(2.5);
