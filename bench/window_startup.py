@@ -8,7 +8,11 @@ middle is read back every millisecond). The logo the first frame shows stays up 
 design: the run is stopped as soon as the frame is seen. Prints one JSON object: every run's
 milliseconds, their median and the target.
 
+The game opens the machine's own sound device, as it does for a player (a sound server started on
+demand can take a tenth of a second); `--audio dummy` gives it SDL's dummy device instead.
+
 Usage: xvfb-run -a -s "-screen 0 1280x720x24" bench/window_startup.py --binary build/barnguard [--runs 10]
+       [--audio system|dummy]
 Needs only libX11 (talked to through ctypes).
 """
 
@@ -98,9 +102,11 @@ def shows_something(display, window):
     return False
 
 
-def one_run(binary, display, root):
+def one_run(binary, display, root, audio):
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, XDG_DATA_HOME=home, SDL_AUDIODRIVER="dummy")
+        env = dict(os.environ, XDG_DATA_HOME=home)
+        if audio == "dummy":
+            env["SDL_AUDIODRIVER"] = "dummy"
         begun = time.monotonic()
         game = subprocess.Popen([binary, "--settings", ":memory:"], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
@@ -123,14 +129,15 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--binary", required=True)
     ap.add_argument("--runs", type=int, default=10)
+    ap.add_argument("--audio", choices=["system", "dummy"], default="system")
     args = ap.parse_args()
     display = x11.XOpenDisplay(None)
     if not display:
         sys.exit("window_startup: no X display (run it under xvfb-run)")
     root = x11.XDefaultRootWindow(display)
-    runs = [round(one_run(os.path.abspath(args.binary), display, root), 1) for _ in range(args.runs)]
+    runs = [round(one_run(os.path.abspath(args.binary), display, root, args.audio), 1) for _ in range(args.runs)]
     median = statistics.median(runs)
-    print(json.dumps({"runs_ms": runs, "median_ms": round(median, 1), "target_ms": TARGET_MS,
+    print(json.dumps({"runs_ms": runs, "median_ms": round(median, 1), "target_ms": TARGET_MS, "audio": args.audio,
                       "ok": median <= TARGET_MS}))
 
 

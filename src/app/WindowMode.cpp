@@ -64,7 +64,10 @@ struct WindowGame {
 
     WindowGame(const Options& o, const std::string& exe, std::optional<Recording> replay) : options(o) {
         engine::World& world = session.world();
-        world.set_audio(std::make_unique<present::MixerAudio>(world.log()));
+        // The sound device opens behind the first frame: a slow one would hold the window back.
+        auto audio = std::make_unique<present::MixerAudio>(world.log(), present::MixerAudio::Open::later);
+        w.after_first_frame = [device = audio.get()] { device->open_device(); };
+        world.set_audio(std::move(audio));
         world.set_ads(std::make_unique<LocalAdService>(world));
         if (replay) {
             session.play(std::move(*replay));

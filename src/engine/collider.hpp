@@ -50,8 +50,9 @@ private:
         int proxy = -1;  // in the tree of `layer`, -1 when not held
         int layer = -1;
         b2Fixture* fixture = nullptr;
-        uint64_t stamp = 0;  // the index refresh that last saw the shape
+        uint64_t stamp = 0;  // the trees' refresh that last saw the shape
         bool listed = false;
+        float box[4] = {};  // the box last handed to the tree (lower x, y, upper x, y)
     } query_;
 };
 

@@ -103,6 +103,23 @@ void Physics::Bodies::sync_record(BodyRecord& rec) {
         rec.enabled = active;
     }
     if (!active) return;
+    // Unmoved since the last sync, the object is where its body was put then (a write back that
+    // moves the body moves the object too, so that counts as a move).
+    if (!rec.placed || rec.object->moved_since(rec.placed_at)) {
+        rec.placed_at = SceneObject::transform_clock();
+        rec.placed = true;
+        place_body(rec);
+    }
+    apply_body_settings(rec);
+    for (Collider* c : rec.colliders) {
+        if (c->enabled)
+            c->sync_fixtures(*rec.body, setup_for(rec, *c, rec.world_scale));
+        else
+            c->clear_fixtures(*rec.body);
+    }
+}
+
+void Physics::Bodies::place_body(BodyRecord& rec) {
     vec3 p = rec.object->position();
     // The turn and the scale from one walk up the parents (rotation_z() is this matrix's turn).
     const Affine world_m = rec.object->world_matrix();
@@ -112,14 +129,7 @@ void Physics::Bodies::sync_record(BodyRecord& rec) {
         rec.last_pos = p;
         rec.last_angle = angle;
     }
-    apply_body_settings(rec);
-    const vec2 world_scale = world_m.scale();
-    for (Collider* c : rec.colliders) {
-        if (c->enabled)
-            c->sync_fixtures(*rec.body, setup_for(rec, *c, world_scale));
-        else
-            c->clear_fixtures(*rec.body);
-    }
+    rec.world_scale = world_m.scale();
 }
 
 void Physics::Bodies::write_back(BodyRecord& rec) {

@@ -49,6 +49,12 @@ struct BodyRecord {
     std::array<uint32_t, 4> turn_key{};
     float turn = 0;
     bool turn_known = false;
+
+    // The object's world placement as of the last sync (the transform clock's tick then): while
+    // neither it nor a parent moved, the walk up the parents is not made again.
+    uint64_t placed_at = 0;
+    bool placed = false;
+    vec2 world_scale;
 };
 
 inline int clamp_layer(int layer) { return std::clamp(layer, 0, LayerTable::count - 1); }
@@ -95,6 +101,8 @@ struct Physics::Bodies {
     void ensure_body(BodyRecord& rec);
     void apply_body_settings(BodyRecord& rec);
     void sync_record(BodyRecord& rec);
+    // The body where its object is (position and turn), and the object's world scale kept.
+    void place_body(BodyRecord& rec);
     void write_back(BodyRecord& rec);
 
     Collider* live(uint64_t id) const {

@@ -4,6 +4,23 @@ namespace engine {
 
 using namespace physics_detail;
 
+namespace {
+
+// Equal as the tree compares boxes (a NaN is never equal: the tree would move such a shape).
+bool same_box(const float (&kept)[4], const b2AABB& box) {
+    return kept[0] == box.lowerBound.x && kept[1] == box.lowerBound.y && kept[2] == box.upperBound.x &&
+           kept[3] == box.upperBound.y;
+}
+
+void keep_box(float (&kept)[4], const b2AABB& box) {
+    kept[0] = box.lowerBound.x;
+    kept[1] = box.lowerBound.y;
+    kept[2] = box.upperBound.x;
+    kept[3] = box.upperBound.y;
+}
+
+}  // namespace
+
 void Physics::QueryIndex::drop_proxy(Collider& c) {
     if (c.query_.proxy < 0) return;
     layer_trees[c.query_.layer].DestroyProxy(c.query_.proxy);
@@ -21,7 +38,7 @@ void Physics::QueryIndex::unindex(Collider& c) {
 
 void Physics::QueryIndex::index_fixture(Collider& c, b2Fixture& f, int layer) {
     Collider::QuerySlot& q = c.query_;
-    if (q.stamp == index_stamp) {
+    if (q.stamp == tree_stamp) {
         index_broken = true;  // one slot per collider: circles and boxes have one shape
         return;
     }
@@ -36,11 +53,13 @@ void Physics::QueryIndex::index_fixture(Collider& c, b2Fixture& f, int layer) {
         filled |= 1u << layer;
         if (!q.listed) indexed.push_back(&c);
         q.listed = true;
-    } else {
+    } else if (!same_box(q.box, box)) {
+        // The same box again would leave the tree as it is: most shapes stand still.
         layer_trees[layer].MoveProxy(q.proxy, box, b2Vec2(0, 0));
     }
+    keep_box(q.box, box);
     q.fixture = &f;
-    q.stamp = index_stamp;
+    q.stamp = tree_stamp;
 }
 
 void Physics::QueryIndex::refresh_index() {
@@ -48,20 +67,29 @@ void Physics::QueryIndex::refresh_index() {
     index_dirty = false;
     ++index_stamp;
     for (TileEntry& e : tile_colliders) e.in_queries = view_of(e, e.view);
+    stale_layers = kEveryLayer;
+}
+
+void Physics::QueryIndex::refresh_trees(uint32_t layers) {
+    stale_layers &= ~layers;
+    ++tree_stamp;
     // The enabled bodies: those of the last full sync, unless records came or went since.
     const auto& records_now = bodies.enabled_stale || bodies.ordered_stale ? bodies.in_order() : bodies.enabled_records;
     for (BodyRecord* rec : records_now) {
         b2Body* b = rec->body;
         if (!b || rec->plain_colliders == 0 || !rec->enabled) continue;  // hidden: out of the queries
         int layer = clamp_layer(rec->object->layer());
+        if (!(layers & (1u << layer))) continue;
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
             Collider* c = owner_of(f);
             if (c && !c->follows_tile_map()) index_fixture(*c, *f, layer);
         }
     }
+    // Shapes of these layers not seen now leave (those of other layers wait for their own turn).
     size_t keep = 0;
     for (Collider* c : indexed) {
-        if (c->query_.stamp == index_stamp) {
+        const int held = c->query_.layer;
+        if (c->query_.stamp == tree_stamp || (held >= 0 && !(layers & (1u << held)))) {
             indexed[keep++] = c;
             continue;
         }
@@ -93,7 +121,7 @@ bool Physics::QueryIndex::view_of(const TileEntry& e, GridView& g) {
 }
 
 const Physics::QueryIndex::QueryPlan& Physics::QueryIndex::plan(uint32_t mask, bool triggers) {
-    const bool indexed = index_usable();
+    const bool indexed = index_usable(mask);
     // Whether a map passes is a matter of its flags now, so that is asked every time.
     uint32_t passing = 0;
     const bool keep = indexed && tile_colliders.size() <= 32;

@@ -203,27 +203,36 @@ struct Physics::QueryIndex {
     std::vector<TileEntry> tile_colliders;
 
     // The query index: the shapes of circles and boxes of enabled bodies, one tree per layer, as
-    // Box2D's broad phase holds them after the last change (refreshed before the next query).
+    // Box2D's broad phase holds them after the last change. After a change the tile maps' views
+    // are refreshed before the next query, and a layer's tree before the next query on its layer:
+    // a wolf's eyes look at tile maps, so the trees of moving wolves wait for a query that needs them.
     std::array<b2DynamicTree, LayerTable::count> layer_trees;
     std::array<int, LayerTable::count> layer_sizes{};
     uint32_t filled = 0;  // bit l: the tree of layer l holds shapes
     std::vector<Collider*> indexed;
-    uint64_t index_stamp = 0;
+    uint64_t index_stamp = 0;  // the plans made since the last change are good
+    uint64_t tree_stamp = 0;   // the trees' last refresh (the shapes it saw hold it)
     bool index_dirty = true;
+    static constexpr uint32_t kEveryLayer = (1u << LayerTable::count) - 1;
+    uint32_t stale_layers = kEveryLayer;  // bit l: the tree of layer l waits for its refresh
     bool index_on = true;
     bool index_broken = false;  // a collider with two shapes: the queries fall back on Box2D's tree
 
-    bool index_usable() {
+    // Whether a query on the mask can use the index, brought up to date for it.
+    bool index_usable(uint32_t mask) {
         if (!index_on || index_broken) return false;
         if (index_dirty) refresh_index();
+        if (const uint32_t wanted = mask & stale_layers) refresh_trees(wanted);
         return !index_broken;
     }
     void drop_proxy(Collider& c);
     void unindex(Collider& c);
     void index_fixture(Collider& c, b2Fixture& f, int layer);
-    // Brings the trees in line with the fixtures of the enabled bodies, which is what Box2D's own
-    // tree holds; shapes gone since the last refresh leave.
+    // After a change: the tile maps' views now, every layer's tree left for its next query.
     void refresh_index();
+    // Brings the trees of the layers in line with the fixtures of the enabled bodies, which is
+    // what Box2D's own tree holds; shapes gone since their last refresh leave.
+    void refresh_trees(uint32_t layers);
     // The view of a tile map collider's cells, false when its shapes are out of the queries.
     static bool view_of(const TileEntry& e, GridView& g);
 

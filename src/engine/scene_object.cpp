@@ -97,6 +97,7 @@ std::unique_ptr<SceneObject> SceneObject::detach_child(SceneObject* child) {
     auto owned = std::move(*it);
     children_.erase(it);
     owned->parent_ = nullptr;
+    owned->transform_changed();
     return owned;
 }
 
@@ -111,6 +112,7 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
     if (!self) return;
     bool was = active_;
     parent_ = parent;
+    transform_changed();
     if (parent) {
         parent->children_.push_back(std::move(self));
     } else {
@@ -122,7 +124,7 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
         vec2 s = local.scale();
         local_.scale = {s.x, s.y, local_.scale.z};
         local_.rotation.z = local.rotation_degrees();
-        local_m_ok_ = false;
+        transform_changed();
     }
     refresh_active(parent ? parent->active_ : true);
     if (was != active_) world_->note_shown_or_hidden();
@@ -162,13 +164,13 @@ vec3 SceneObject::position() const {
 
 void SceneObject::set_position(vec3 p) {
     local_.position = parent_ ? parent_->world_matrix().inverse().apply(p) : p;
-    local_m_ok_ = false;
+    transform_changed();
 }
 
 float SceneObject::rotation_z() const { return world_matrix().rotation_degrees(); }
 
 void SceneObject::set_rotation_z(float degrees) {
-    local_m_ok_ = false;
+    transform_changed();
     if (!parent_) {
         local_.rotation.z = degrees;
         return;

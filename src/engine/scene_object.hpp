@@ -59,23 +59,32 @@ public:
     vec3 local_position() const { return local_.position; }
     void set_local_position(vec3 p) {
         local_.position = p;
-        local_m_ok_ = false;
+        transform_changed();
     }
     vec3 local_scale() const { return local_.scale; }
     void set_local_scale(vec3 s) {
         local_.scale = s;
-        local_m_ok_ = false;
+        transform_changed();
     }
     vec3 local_rotation() const { return local_.rotation; }
     void set_local_rotation(vec3 r) {
         local_.rotation = r;
-        local_m_ok_ = false;
+        transform_changed();
     }
     Affine world_matrix() const;
     vec3 position() const;
     void set_position(vec3 p);
     float rotation_z() const;  // world degrees
     void set_rotation_z(float degrees);
+    // A clock that ticks at every change of any object's transform or parent: an object whose
+    // world placement was worked out at tick t is where it was then unless moved_since(t), which
+    // looks at it and its parents (cheaper than working the placement out again).
+    static uint64_t transform_clock() { return transform_clock_; }
+    bool moved_since(uint64_t tick) const {
+        for (const SceneObject* o = this; o; o = o->parent_)
+            if (o->moved_at_ > tick) return true;
+        return false;
+    }
 
     // Components.
     template <class T, class... Args>
@@ -147,6 +156,12 @@ private:
     const Affine& local_matrix() const;
     mutable Affine local_m_;
     mutable bool local_m_ok_ = false;
+    void transform_changed() {
+        local_m_ok_ = false;
+        moved_at_ = ++transform_clock_;
+    }
+    static inline uint64_t transform_clock_ = 0;
+    uint64_t moved_at_ = ++transform_clock_;
     // The components last found by type (none while the object is torn down).
     struct Found {
         const std::type_info* type = nullptr;

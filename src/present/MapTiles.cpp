@@ -24,8 +24,13 @@ int floor_div(float v, int d) { return static_cast<int>(std::floor(v / static_ca
 }  // namespace
 
 MapTiles::MapTiles(SDL_Renderer* renderer, Painter& painter, SpriteCache& sprites)
-    : renderer_(renderer), painter_(painter), sprites_(sprites) {
+    : renderer_(renderer), painter_(painter), sprites_(sprites), piece_format_(SDL_PIXELFORMAT_ARGB8888) {
     usable_ = renderer_ && SDL_RenderTargetSupported(renderer_);
+    // SDL's software renderer draws into the window's pixels, which have no alpha: pieces without
+    // alpha are copied there as they are, where pieces with alpha are converted pixel by pixel.
+    SDL_RendererInfo info{};
+    if (usable_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+        piece_format_ = SDL_PIXELFORMAT_RGB888;
 }
 
 MapTiles::~MapTiles() { forget_all(); }
@@ -120,7 +125,7 @@ void MapTiles::paint(const Key& key, SDL_Texture* target, engine::vec2 lo, engin
 }
 
 SDL_Texture* MapTiles::make_piece(const Key& key) {
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, piece_pixels_,
+    SDL_Texture* t = SDL_CreateTexture(renderer_, piece_format_, SDL_TEXTUREACCESS_TARGET, piece_pixels_,
                                        piece_pixels_);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);  // the pieces are opaque: a copy, not a blend

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -80,6 +81,7 @@ private:
     SpriteCache& sprites_;
     bool usable_ = false;
     int piece_pixels_ = 0;
+    std::uint32_t piece_format_;  // an SDL_PixelFormatEnum
     float pixels_per_unit_ = 0;
     engine::color background_{};
     std::vector<Layer> layers_;

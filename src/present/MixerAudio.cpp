@@ -21,7 +21,15 @@ constexpr float ceiling = 0.891f;  // -1 dBFS: the limiter's output never goes h
 
 }  // namespace
 
-MixerAudio::MixerAudio(engine::Log& log) : log_(log), limiter_(frequency, ceiling) {
+MixerAudio::MixerAudio(engine::Log& log, Open when) : log_(log), limiter_(frequency, ceiling) {
+    if (when == Open::now) open_device();
+}
+
+void MixerAudio::open_device() {
+    if (tried_) return;
+    tried_ = true;
+    auto waiting = std::move(waiting_);
+    auto probed = std::move(probed_);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_.info(std::string("audio: no sound device (") + SDL_GetError() + "); the game runs silent");
         return;
@@ -38,6 +46,11 @@ MixerAudio::MixerAudio(engine::Log& log) : log_(log), limiter_(frequency, ceilin
     channels_ = Mix_AllocateChannels(channel_step);
     Mix_SetPostMix(&MixerAudio::after_mix, this);
     open_ = true;
+    // Loaded now, so that no later frame waits for a clip the scene already holds.
+    for (auto& path : probed)
+        if (!chunk(path)) log_.error("audio: " + path + ": cannot be played (" + Mix_GetError() + ")");
+    for (auto& [voice, w] : waiting)
+        if (silent_.is_playing(voice)) start(voice, w.clip, w.loop, w.level, w.muted);
 }
 
 MixerAudio::~MixerAudio() {
@@ -87,12 +100,17 @@ void MixerAudio::after_mix(void* self, std::uint8_t* stream, int bytes) {
 // window run and its headless replay make the same choices (the music goes on, an effect waits).
 bool MixerAudio::probe(engine::AudioClip& clip) {
     if (!silent_.probe(clip)) return false;
+    if (!tried_) probed_.push_back(clip.path);
     return !open_ || chunk(clip.path) != nullptr;
 }
 
 void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float level, bool muted) {
     silent_.play(voice, clip, loop, level, muted);
-    if (!open_) return;
+    if (!tried_ && voice >= 0) waiting_[voice] = {clip, loop, level, muted};
+    if (open_) start(voice, clip, loop, level, muted);
+}
+
+void MixerAudio::start(int voice, const engine::AudioClip& clip, bool loop, float level, bool muted) {
     if (voice < 0) return;
     if (voice >= channels_) channels_ = Mix_AllocateChannels((voice / channel_step + 1) * channel_step);
     Mix_Chunk* c = chunk(clip.path);
@@ -112,11 +130,13 @@ void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float
 
 void MixerAudio::stop(int voice) {
     silent_.stop(voice);
+    waiting_.erase(voice);
     if (!open_) return;
     if (has_channel(voice)) Mix_HaltChannel(voice);
 }
 
 void MixerAudio::set_volume(int voice, float level, bool muted) {
+    if (auto w = waiting_.find(voice); w != waiting_.end()) w->second.level = level, w->second.muted = muted;
     if (!open_) return silent_.set_volume(voice, level, muted);
     if (has_channel(voice)) gain_of(voice).store(muted ? 0.0f : std::max(level, 0.0f) * headroom);
 }
@@ -126,6 +146,8 @@ bool MixerAudio::is_playing(int voice) const { return silent_.is_playing(voice);
 void MixerAudio::update(double real_time) { silent_.update(real_time); }
 
 std::optional<double> MixerAudio::heard_at() const {
+    // A sound started before the device opens is started on it when it opens: at its first sample.
+    if (!tried_) return 0.0;
     if (!open_ || rate_ <= 0) return std::nullopt;
     return static_cast<double>(frames_out_.load(std::memory_order_relaxed)) / rate_;
 }

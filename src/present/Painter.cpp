@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "present/FontSet.hpp"
+#include "present/SoftwareFan.hpp"
 #include "present/SpriteCache.hpp"
 
 namespace present {
@@ -55,7 +56,10 @@ LocalRect LocalRect::around(engine::vec2 size, engine::vec2 pivot) {
     return {x0, y0, x0 + size.x, y0 + size.y};
 }
 
-Painter::Painter(SDL_Renderer* renderer, SpriteCache& sprites) : renderer_(renderer), sprites_(sprites) {}
+Painter::Painter(SDL_Renderer* renderer, SpriteCache& sprites)
+    : renderer_(renderer), sprites_(sprites), fan_(std::make_unique<SoftwareFan>(renderer)) {}
+
+Painter::~Painter() = default;
 
 void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, Crop crop, engine::color tint,
                      float raster_pixels) {
@@ -187,7 +191,9 @@ void Painter::triangles(const std::vector<engine::vec2>& points, const std::vect
         int a = indices[i], b = indices[i + 1], d = indices[i + 2];
         if (a >= 0 && b >= 0 && d >= 0 && a < n && b < n && d < n) idx.insert(idx.end(), {a, b, d});
     }
-    if (!idx.empty()) SDL_RenderGeometry(renderer_, nullptr, v.data(), n, idx.data(), static_cast<int>(idx.size()));
+    if (idx.empty()) return;
+    if (fan_->useful() && fan_->draw(v.data(), n, idx.data(), static_cast<int>(idx.size()))) return;
+    SDL_RenderGeometry(renderer_, nullptr, v.data(), n, idx.data(), static_cast<int>(idx.size()));
 }
 
 void Painter::text(const TextTexture& t, engine::vec2 top_left, engine::color tint) {

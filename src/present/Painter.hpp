@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@ struct SDL_Vertex;
 
 namespace present {
 
+class SoftwareFan;
 class SpriteCache;
 struct TextTexture;
 
@@ -42,6 +44,9 @@ struct Crop {
 class Painter {
 public:
     Painter(SDL_Renderer* renderer, SpriteCache& sprites);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
 
     // An empty name draws the rectangle in the tint alone (a plain panel).
     // `raster_pixels`, when given, is the size the picture is rasterised at (an animation's squash
@@ -69,6 +74,7 @@ private:
 
     SDL_Renderer* renderer_;
     SpriteCache& sprites_;
+    std::unique_ptr<SoftwareFan> fan_;  // triangles on the software renderer
 };
 
 }  // namespace present

@@ -64,8 +64,11 @@ SpriteCache::SpriteCache(SDL_Renderer* renderer, std::vector<std::string> asset_
     : renderer_(renderer), resources_(std::move(asset_roots)), log_(log) {
     IMG_Init(IMG_INIT_PNG);
     SDL_RendererInfo info;
-    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
-        max_size_ = std::min({max_size_, info.max_texture_width, info.max_texture_height});
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
+        if (info.max_texture_width > 0)
+            max_size_ = std::min({max_size_, info.max_texture_width, info.max_texture_height});
+        software_ = info.flags & SDL_RENDERER_SOFTWARE;
+    }
 }
 
 SpriteCache::~SpriteCache() {
@@ -94,6 +97,10 @@ SpriteCache::Entry& SpriteCache::entry(const std::string& name) {
 }
 
 const SpriteTexture* SpriteCache::upload(Entry& e, int size, SDL_Surface* s) {
+    // The software renderer blends an ARGB picture onto the window's pixels with its vector code,
+    // and one in nanosvg's byte order with slower plain code that also rounds a little differently.
+    if (software_ && s->format->format == SDL_PIXELFORMAT_ABGR8888)
+        if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) SDL_FreeSurface(s), s = argb;
     SpriteTexture t{SDL_CreateTextureFromSurface(renderer_, s), s->w, s->h, frame_};
     SDL_FreeSurface(s);
     if (!t.texture) {

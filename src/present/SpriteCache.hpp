@@ -106,6 +106,7 @@ private:
     engine::Resources resources_;
     engine::Log& log_;
     int max_size_ = 4096;
+    bool software_ = false;  // SDL's software renderer
     std::map<std::string, Entry> entries_;
     bool deferring_ = false;
     std::vector<std::pair<Entry*, int>> deferred_;

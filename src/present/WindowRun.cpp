@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -63,13 +64,14 @@ struct Session {
     InputMapper input;
     FrameStats stats;
     bool shot_pending;
+    std::function<void()> first_frame_hook;
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     bool vsync_ = true;  // the browser's frames wait for the display
 
     Session(engine::World& w, WindowOptions o, SDL_Window* win, SDL_Renderer* r)
         : world(w), options(std::move(o)), window(win), sdl(r), renderer(r, w.resources().roots(), w.log()),
-          shot_pending(!options.screenshot_path.empty()) {}
+          shot_pending(!options.screenshot_path.empty()), first_frame_hook(options.after_first_frame) {}
 
     void focus_lost() {
         if (options.on_focus_lost) options.on_focus_lost();
@@ -131,6 +133,7 @@ struct Session {
         Uint64 drawn = SDL_GetPerformanceCounter();
         SDL_RenderPresent(sdl);
         Uint64 shown = SDL_GetPerformanceCounter();
+        if (first_frame_hook) std::exchange(first_frame_hook, nullptr)();
         // Presenting with vsync waits for the display: that frame's cost ends where the present begins.
         // Kept only when asked for: a long session would otherwise hold every frame's time.
         if (!options.frame_stats_path.empty())

@@ -13,6 +13,8 @@ struct WindowOptions {
     bool fullscreen = false;  // desktop fullscreen; F11 toggles it
     // Called before each frame with the real time the frame starts at (scripts, the autoplay bot).
     std::function<void(double real_time)> before_frame;
+    // Called once, after the first frame is on screen: work that would only delay it (the sound device).
+    std::function<void()> after_first_frame;
     // Called when the window loses the focus (the game pauses itself).
     std::function<void()> on_focus_lost;
     std::function<void()> on_focus_gained;

@@ -1,6 +1,8 @@
 // Ray casts and circle overlaps on layer masks, and tile map shapes that follow their tiles.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/collider.hpp"
 #include "engine/physics.hpp"
 #include "engine/rigid_body.hpp"
@@ -128,4 +130,78 @@ TEST(PhysicsQueries, RemovingATileFreesItsShapeAtOnce) {
     mover.get_component<RigidBody>()->set_velocity({3, 0});
     for (int i = 0; i < 80; ++i) w.frame(0.02);
     EXPECT_NEAR(mover.position().x, 5.0f - 0.3f, 0.05f);  // stopped by the tree at cell 5
+}
+
+// A shape on a child goes where its parents take it: a move, a turn or a new parent of any object
+// above it moves its body at the next step, while a still object keeps its body where it was.
+TEST(PhysicsQueries, ShapesFollowWhateverMovesTheirParents) {
+    World w;
+    SceneObject& farm = w.create_object("farm");
+    SceneObject& pen = farm.add_child("pen");
+    SceneObject& post = pen.add_child("post");
+    post.set_local_position({1, 0});
+    post.set_layer(3);
+    post.add_component<CircleCollider>(0.2f);
+    SceneObject& barn = w.create_object("barn");
+    barn.set_position({-6, -6});
+    Physics& p = w.physics();
+    const uint32_t posts = 1u << 3;
+    auto post_at = [&](vec2 at) { return p.overlap_circle(at, 0.05f, posts).size() == 1; };
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        vec2 expected;
+    };
+    const Case cases[] = {
+        {"nothing moved", [] {}, {1, 0}},
+        {"the grandparent moved", [&] { farm.set_position({3, 2}); }, {4, 2}},
+        {"the parent turned a quarter", [&] { pen.set_local_rotation({0, 0, 90}); }, {3, 3}},
+        {"the grandparent scaled", [&] { farm.set_local_scale({2, 2, 1}); }, {3, 4}},
+        {"the parent went to the barn", [&] { pen.set_parent(&barn, false); }, {-6, -5}},
+        {"the barn moved", [&] { barn.set_position({-6, 0}); }, {-6, 1}},
+        {"the post left its parents", [&] { post.set_parent(nullptr, false); }, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        w.frame(0.02);
+        EXPECT_TRUE(post_at(c.expected)) << c.what;
+        // Still for a few steps, it stays (and the other layers' queries in between change nothing).
+        for (int i = 0; i < 3; ++i) {
+            w.frame(0.02);
+            EXPECT_TRUE(p.overlap_circle(c.expected, 0.05f, 1u << 1).empty()) << c.what;
+        }
+        EXPECT_TRUE(post_at(c.expected)) << c.what << ", steps later";
+    }
+}
+
+// After a step, a query on one layer brings that layer up to date, and a later query on another
+// layer still finds that one's bodies where the step left them, not where they were.
+TEST(PhysicsQueries, EachLayerSeesItsBodiesAfterTheStepWhateverWasAskedBefore) {
+    World w;
+    SceneObject* animals[2] = {&w.create_object("wolf"), &w.create_object("hen")};
+    for (int k = 0; k < 2; ++k) {
+        animals[k]->set_layer(2 + k);
+        animals[k]->add_component<RigidBody>();
+        animals[k]->add_component<CircleCollider>(0.3f).is_trigger = true;
+    }
+    Physics& p = w.physics();
+    auto found_at = [&](SceneObject& o, vec2 at) {
+        auto found = p.overlap_circle(at, 0.01f, 1u << o.layer());
+        return found.size() == 1 && &found[0]->object() == &o;
+    };
+    for (int i = 0; i < 8; ++i) {
+        const vec2 was[2] = {animals[0]->position().xy(), animals[1]->position().xy()};
+        animals[0]->set_position({2.0f * static_cast<float>(i), 0});
+        animals[1]->set_position({0, 2.0f * static_cast<float>(i)});
+        w.frame(0.02);
+        // One layer asked first, in turn, then the other.
+        for (int k : {i % 2, 1 - i % 2}) {
+            SceneObject& o = *animals[k];
+            EXPECT_TRUE(found_at(o, o.position().xy())) << o.name() << " after move " << i;
+            if (i > 0) {
+                EXPECT_FALSE(found_at(o, was[k])) << o.name() << " still where it was before move " << i;
+            }
+        }
+    }
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <SDL_mixer.h>
+
 #include "engine/log.hpp"
 #include "present/MixerAudio.hpp"
 #include "present_test_util.hpp"
@@ -31,6 +33,7 @@ class MixerAudioTest : public ::testing::Test {
 protected:
     MixerAudioTest() : assets_("audio") {
         assets_.file("long.wav", wav(2.0));
+        assets_.file("short.wav", wav(0.2));
         assets_.file("junk.wav", "not a sound");
         log_.capture(true);
     }
@@ -75,6 +78,56 @@ TEST_F(MixerAudioTest, WithoutADeviceItKeepsTimeSilently) {
     EXPECT_TRUE(audio.is_playing(3));
     audio.update(12.5);
     EXPECT_FALSE(audio.is_playing(3)) << "the clip's two seconds are over";
+}
+
+// A window opens the device behind its first frame: what the game played until then is still
+// heard, from the moment the device opens, and what ended or was stopped is not.
+TEST_F(MixerAudioTest, ADeviceOpenedLaterStartsWhatIsStillSounding) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    present::MixerAudio audio(log_, present::MixerAudio::Open::later);
+    EXPECT_FALSE(audio.device_open());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "nothing is opened before it is asked for";
+    auto music = clip("long.wav"), tap = clip("short.wav");
+    ASSERT_TRUE(audio.probe(music));
+    ASSERT_TRUE(audio.probe(tap));
+    audio.update(0);
+    audio.play(0, music, true, 1.0f, false);   // looping music
+    audio.play(1, music, false, 1.0f, false);  // a long effect, still sounding at the open
+    audio.play(2, music, false, 1.0f, false);  // stopped before the open
+    audio.stop(2);
+    audio.play(3, tap, false, 1.0f, false);  // over before the open
+    audio.set_volume(0, 0.3f, true);
+    audio.update(0.5);
+    EXPECT_EQ(audio.heard_at(), 0.0) << "what plays now is heard from the device's first sample";
+    audio.open_device();
+    ASSERT_TRUE(audio.device_open());
+    EXPECT_TRUE(Mix_Playing(0)) << "the music";
+    EXPECT_TRUE(Mix_Playing(1)) << "the effect still sounding";
+    EXPECT_FALSE(Mix_Playing(2)) << "a stopped voice";
+    EXPECT_FALSE(Mix_Playing(3)) << "an effect that ended";
+    EXPECT_TRUE(audio.is_playing(0) && audio.is_playing(1) && !audio.is_playing(2) && !audio.is_playing(3));
+    audio.stop(1);
+    audio.open_device();  // once only: nothing restarts
+    EXPECT_FALSE(Mix_Playing(1));
+    EXPECT_TRUE(Mix_Playing(0));
+}
+
+TEST_F(MixerAudioTest, ADeviceThatCannotOpenLaterLeavesTheGameSilent) {
+    SDL_setenv("SDL_AUDIODRIVER", "no_such_device", 1);
+    present::MixerAudio audio(log_, present::MixerAudio::Open::later);
+    auto c = clip("long.wav");
+    ASSERT_TRUE(audio.probe(c));
+    audio.update(0);
+    audio.play(0, c, false, 1, false);
+    EXPECT_FALSE(log_.contains("runs silent")) << "not tried yet";
+    audio.open_device();
+    EXPECT_FALSE(audio.device_open());
+    EXPECT_TRUE(log_.contains("runs silent"));
+    EXPECT_FALSE(audio.heard_at().has_value()) << "no device: nothing is heard anywhere";
+    audio.update(1.0);
+    EXPECT_TRUE(audio.is_playing(0)) << "time is kept as without a device";
+    audio.update(2.5);
+    EXPECT_FALSE(audio.is_playing(0));
 }
 
 }  // namespace

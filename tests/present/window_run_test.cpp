@@ -25,10 +25,13 @@ TEST(WindowRun, RunsFramesUntilTheGameQuitsAndSavesWhatTheWindowShows) {
         starts.push_back(t);
         if (starts.size() == 3) world.device().quit();  // the third frame still runs
     };
+    std::vector<uint64_t> after_first;  // the frames done when the after-first-frame work ran
+    options.after_first_frame = [&] { after_first.push_back(world.time().frame); };
     EXPECT_EQ(present::run_window(world, options), 0);
     ASSERT_EQ(starts.size(), 3u);
     EXPECT_EQ(world.time().frame, 3u);
     EXPECT_EQ(starts[0], 0.0);
+    EXPECT_EQ(after_first, std::vector<uint64_t>{1}) << "once, behind the first frame";
     for (size_t i = 1; i < starts.size(); ++i) {
         EXPECT_GE(starts[i], starts[i - 1]);
         EXPECT_LE(starts[i] - starts[i - 1], 0.1 + 1e-9) << "frames are at most 0.1 s long";
