@@ -11,11 +11,10 @@ namespace {
 using stage_scenario::End;
 
 TEST(FirstStage, AFarmerWhoStandsStillLastsTheFirstHalfMinute) {
-    // Seeds with a wolf's first way near his spot: on the stage's earlier two wolves seed 9 was
-    // caught 8 seconds in.
+    // A few fixed seeds; with the two wolves the stage once sent, seed 9 was caught 8 seconds in.
     for (int seed : {3, 4, 9}) {
         const scenario::Result r =
-            scenario::run("3.2 tap OpenAdverPage\n3.3 tap StartGame\n",
+            scenario::run(shell_stage::kLobby,
                           {"--set", "IS_FIRST=1", "--set", "Language=ENGLISH", "--set", "STAGE=101", "--seed",
                            std::to_string(seed), "--seconds", std::to_string(End(30))});
         ASSERT_EQ(r.status, 0) << "seed " << seed;
