@@ -30,6 +30,8 @@ constexpr int kTrapLimit = 300;        // the dearest trap worth buying
 constexpr float kDoorPull = 0.3f;      // what a unit nearer the door is worth in a flight with the key
 constexpr float kTowerFlight = 18;     // units a flight goes to reach a tower
 constexpr float kTowerLead = 1.5f;     // units the farmer must be ahead of the wolves at the tower
+constexpr float kBaitFlight = 40;      // a wolf sent after the farmer walks in his steps: he leads
+constexpr float kBaitLead = 0.5f;      // it this far to a tower, and it follows him onto it
 constexpr float kOverTower = 0.45f;    // how near the tower counts as over it
 constexpr double kPastTower = 1.0;
 constexpr float kDropReach = 8;        // a wolf after the farmer this near is worth a tower on his way:
@@ -54,8 +56,8 @@ bool Evasion::flee(const Sight& s, double now) {
             hunters.push_back(&w);
         else if ((w.after_me && d < kChaseRange) || (d < kPocketAlarm && heading_here)) coming = true;
     }
-    // It will come all the way: meet it in the open, where a chase can be run.
-    if (hunters.empty() && coming && grid_.openness(FarmGrid::cell_of(s.farmer)) < kOpenGround * k) {
+    // It will come all the way: it is led over a tower, or met in the open where a chase can be run.
+    if (hunters.empty() && coming) {
         for (const WatchedWolf& w : watch_.wolves())
             if (w.after_me || distance(w.pos, s.farmer) < kPocketAlarm * k) hunters.push_back(&w);
     }
@@ -149,11 +151,13 @@ std::vector<vec2> Evasion::way_over_tower(const Sight& s, const WatchedWolf& hun
                                              const std::vector<float>& them, const std::function<float(Cell)>& keep_off,
                                              double now) {
     const vec2* best = nullptr;
-    float best_walk = kTowerFlight;
+    const bool follows = !hunter.chasing;  // sent after him, not yet chasing
+    float best_walk = follows ? kBaitFlight : kTowerFlight;
+    const float lead = follows ? kBaitLead : kTowerLead;
     for (const vec2& t : s.towers) {
         if (now - passed_at_ < 3 && distance(t, passed_tower_) < 0.5f) continue;
         const size_t i = static_cast<size_t>(grid_.index(FarmGrid::cell_of(t)));
-        if (!grid_.inside(FarmGrid::cell_of(t)) || !(mine[i] < best_walk) || them[i] - mine[i] < kTowerLead) continue;
+        if (!grid_.inside(FarmGrid::cell_of(t)) || !(mine[i] < best_walk) || them[i] - mine[i] < lead) continue;
         best_walk = mine[i];
         best = &t;
     }
