@@ -13,10 +13,9 @@ using stage_scenario::End;
 TEST(FirstStage, AFarmerWhoStandsStillLastsTheFirstHalfMinute) {
     // A few fixed seeds; with the two wolves the stage once sent, seed 9 was caught 8 seconds in.
     for (int seed : {3, 4, 9}) {
-        const scenario::Result r =
-            scenario::run(shell_stage::kLobby,
-                          {"--set", "IS_FIRST=1", "--set", "Language=ENGLISH", "--set", "STAGE=101", "--seed",
-                           std::to_string(seed), "--seconds", std::to_string(End(30))});
+        const scenario::Result r = scenario::run(
+            shell_stage::kLobby, {"--set", "IS_FIRST=1", "--set", "Language=ENGLISH", "--set", "STAGE=101", "--seed",
+                                  std::to_string(seed), "--seconds", std::to_string(End(30))});
         ASSERT_EQ(r.status, 0) << "seed " << seed;
         EXPECT_TRUE(r.of_kind("result").empty()) << "seed " << seed << ": the stage ended within 30 s";
         EXPECT_EQ(r.state["stage"].value("failed", true), false) << "seed " << seed;
