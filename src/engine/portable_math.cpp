@@ -88,6 +88,27 @@ double cos_of(double x) {
     }
 }
 
+// Both at once (a sight cone turns every ray each frame): one reduction, the same bits as each.
+void sincos_of(double x, double& s, double& c) {
+    if (is_nan(x) || abs_of(x) == inf()) {
+        s = c = quiet_nan();
+        return;
+    }
+    if (abs_of(x) < 0x1p-27) {
+        s = x, c = 1.0;
+        return;
+    }
+    double r = 0;
+    const int quadrant = reduce(x, r);
+    const double ks = kernel_sin(r), kc = kernel_cos(r);
+    switch (quadrant) {
+        case 0: s = ks, c = kc; return;
+        case 1: s = kc, c = -ks; return;
+        case 2: s = -ks, c = -kc; return;
+        default: s = -kc, c = ks; return;
+    }
+}
+
 // atan of x >= 0.
 double atan_positive(double x) {
     static constexpr double hi[] = {4.63647609000806093515e-01, 7.85398163397448278999e-01,
@@ -164,14 +185,18 @@ extern "C" {
 
 double sin(double x) { return sin_of(x); }
 double cos(double x) { return cos_of(x); }
-void sincos(double x, double* s, double* c) { *s = sin_of(x), *c = cos_of(x); }
+void sincos(double x, double* s, double* c) { sincos_of(x, *s, *c); }
 double atan2(double y, double x) { return atan2_of(y, x); }
 double acos(double x) { return acos_of(x); }
 double hypot(double x, double y) { return hypot_of(x, y); }
 
 float sinf(float x) { return static_cast<float>(sin_of(x)); }
 float cosf(float x) { return static_cast<float>(cos_of(x)); }
-void sincosf(float x, float* s, float* c) { *s = sinf(x), *c = cosf(x); }
+void sincosf(float x, float* s, float* c) {
+    double sd = 0, cd = 0;
+    sincos_of(x, sd, cd);
+    *s = static_cast<float>(sd), *c = static_cast<float>(cd);
+}
 float atan2f(float y, float x) { return static_cast<float>(atan2_of(y, x)); }
 float acosf(float x) { return static_cast<float>(acos_of(x)); }
 float hypotf(float x, float y) { return static_cast<float>(hypot_of(x, y)); }

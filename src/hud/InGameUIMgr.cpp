@@ -189,29 +189,12 @@ void InGameUIMgr::RefreshLevelPays() {
 }
 
 engine::vec2 InGameUIMgr::ClearOfControls(engine::vec2 at, engine::vec2 size) const {
-    // The controls' rects are found once a frame: a rect walks its widget's transforms, and every
-    // marker is placed at every physics step, its search trying every control at each of its steps.
+    // The controls' rects are taken once a frame: every marker is placed at every physics step.
     if (clearanceFrame_ != world().time().frame) {
         clearanceFrame_ = world().time().frame;
-        clearance_.clear();
-        for (const engine::Widget* w : MarkerClearance)
-            if (w && w->shown()) clearance_.push_back(w->screen_rect());
+        clearance_.rects(MarkerClearance);
     }
-    const std::vector<engine::rect>& controls = clearance_;
-    auto blocked = [&](engine::vec2 p) {
-        const float x0 = p.x - size.x * 0.5f, y0 = p.y - size.y * 0.5f;
-        for (const engine::rect& r : controls)
-            if (x0 < r.x + r.w && r.x < x0 + size.x && y0 < r.y + r.h && r.y < y0 + size.y) return true;
-        return false;
-    };
-    constexpr int kSteps = 48;
-    const engine::vec2 centre{640, 360};
-    for (int step = 0; step <= kSteps; ++step) {
-        const float t = static_cast<float>(step) / kSteps;
-        const engine::vec2 p{at.x + (centre.x - at.x) * t, at.y + (centre.y - at.y) * t};
-        if (!blocked(p)) return p;
-    }
-    return at;
+    return ControlClearance::ClearSpot(at, size, {640, 360}, clearance_.last_rects());
 }
 
 void InGameUIMgr::SetBuildingLevel(int i) {

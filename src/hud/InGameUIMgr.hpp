@@ -10,6 +10,7 @@
 #include "common/GameFramework.hpp"
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
+#include "hud/ControlClearance.hpp"
 
 namespace engine {
 class SceneObject;
@@ -144,7 +145,7 @@ public:
 private:
     // The shown controls' rects, as found in the frame numbered clearanceFrame_.
     mutable uint64_t clearanceFrame_ = ~uint64_t{0};
-    mutable std::vector<engine::rect> clearance_;
+    mutable ControlClearance clearance_;
     bool IsEnglish() const;
     void ShowAlarm(AlarmType type, std::string text);
     // The last message's words, to tell it again in the other language.

@@ -1,11 +1,17 @@
 #include "scenes/WolfLook.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/animation.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/sprite.hpp"
 #include "wolves/WolfMgr.hpp"
+
+namespace {
+// Animation names as views: compared by length first, so most names are told apart without a memcmp.
+constexpr std::string_view kDeath = "death", kTrap = "trap";
+}  // namespace
 
 void WolfLook::on_late_frame() {
     if (!wolf) return;
@@ -13,12 +19,15 @@ void WolfLook::on_late_frame() {
     // A wolf past the last level animation wears the last one again, which still holds the death it
     // played: alive again, it stands up rather than staying faint until it next moves.
     engine::Skeleton* shown = wolf->ani;
-    if (shown && wolf->Health > 0 && shown->current() == "death") shown->play("idle", true);
-    const bool caught = shown && shown->current() == "trap";
+    if (shown && wolf->Health > 0 && shown->current() == kDeath) shown->play("idle", true);
+    const bool caught = shown && shown->current() == kTrap;
     if (stunStars && stunStars->active_self() != caught) stunStars->set_active(caught);
     const size_t n = std::min({levelLooks.size(), levelSprites.size(), wolf->levelAnis.size()});
     for (size_t i = 0; i < n; ++i) {
         const engine::Skeleton* ani = wolf->levelAnis[i];
-        if (levelLooks[i] && ani) levelLooks[i]->sprite = ani->current() == "death" ? deadSprite : levelSprites[i];
+        if (!levelLooks[i] || !ani) continue;
+        // Most frames the name is the one already worn: comparing costs less than copying it.
+        const std::string& look = ani->current() == kDeath ? deadSprite : levelSprites[i];
+        if (levelLooks[i]->sprite != look) levelLooks[i]->sprite = look;
     }
 }

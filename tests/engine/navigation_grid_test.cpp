@@ -1,6 +1,8 @@
 // The walkability grid: A* paths and costs, and cells scanned from physics shapes and refreshed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <queue>
 #include <random>
 #include <string>
@@ -180,6 +182,53 @@ TEST(NavigationGrid, CostsMatchAPlainDijkstraOnRandomGrids) {
         EXPECT_EQ(partial.cost, cheapest);
     }
     EXPECT_GE(unreachable, 5);  // the table above must keep some goals out of reach
+}
+
+// A straight way is walkable when every sample along it and along its two sides (a tenth of a
+// cell apart) is on a free cell: the grid's answer, on random grids of a few cell sizes and with
+// ways laid along rows, columns and cell edges, is that of trying every sample.
+TEST(NavigationGrid, LineWalkableAsEverySampleTried) {
+    std::mt19937 rng(21);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto every_sample = [](const NavGrid& g, vec2 a, vec2 b, float radius) {
+        const vec2 d = b - a;
+        const float len = d.length();
+        const vec2 side = len > 1e-5f ? vec2{-d.y / len, d.x / len} * radius : vec2{};
+        const int samples = std::max(1, static_cast<int>(std::ceil(len / (g.settings().cell_size * 0.1f))));
+        for (const vec2 o : {a, a + side, a - side})
+            for (int i = 0; i <= samples; ++i) {
+                const vec2 p = o + d * (static_cast<float>(i) / samples);
+                vec2 q{p.x - g.settings().origin.x, p.y - g.settings().origin.y};
+                if (g.settings().cell_size != 1) q = {q.x / g.settings().cell_size, q.y / g.settings().cell_size};
+                if (!g.walkable({static_cast<int>(std::floor(q.x)), static_cast<int>(std::floor(q.y)), 0})) return false;
+            }
+        return true;
+    };
+    int walkable = 0, blocked = 0;
+    for (float cell : {1.0f, 0.5f, 2.3f}) {
+        NavGrid g({{-3.5f, 1.25f}, 40, 30, cell, 0, false, 0.05f});
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) g.set_walkable({x, y, 0}, rng() % 9 != 0);
+        const vec2 lo = g.settings().origin, hi = lo + vec2{40 * cell, 30 * cell};
+        for (int trial = 0; trial < 6000; ++trial) {
+            vec2 a{uniform(lo.x, hi.x), uniform(lo.y, hi.y)};
+            vec2 b = a + vec2{uniform(-8, 8), uniform(-8, 8)} * cell;
+            switch (trial % 5) {
+                case 0: b.y = a.y; break;  // along a row
+                case 1: b.x = a.x; break;  // along a column
+                case 2: a.x = b.x = lo.x + static_cast<float>(rng() % 40) * cell; break;  // on a cell edge
+                case 3: b = a + vec2{uniform(-0.05f, 0.05f), uniform(-0.05f, 0.05f)} * cell; break;  // short
+                default: break;
+            }
+            const float radius = trial % 2 ? 0.0f : uniform(0, 0.6f) * cell;
+            const bool want = every_sample(g, a, b, radius);
+            (want ? walkable : blocked) += 1;
+            ASSERT_EQ(g.line_walkable(a, b, radius), want)
+                << "cell " << cell << " from " << a.x << "," << a.y << " to " << b.x << "," << b.y << " r " << radius;
+        }
+    }
+    EXPECT_GT(walkable, 1000);
+    EXPECT_GT(blocked, 1000);
 }
 
 TEST(NavigationGrid, CellsFollowShapesOnObstacleLayersAfterARefresh) {

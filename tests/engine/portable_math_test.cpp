@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,29 @@ TEST(PortableMath, WithinTwoUnitsInTheLastPlace) {
     }
     const char* names[5] = {"sin", "cos", "atan2", "acos", "hypot"};
     for (int k = 0; k < 5; ++k) EXPECT_LT(worst[k], 2.0) << names[k];
+}
+
+// sincos works both out from one reduction: the same bits as sin and cos each, in every quadrant,
+// near zero, far out and at the special values.
+TEST(PortableMath, SincosIsSinAndCos) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> any(-800, 800), tiny(-1e-8, 1e-8), far(-1e8, 1e8);
+    std::vector<double> xs{0.0, -0.0, 0x1p-27, -0x1p-27, M_PI / 4, M_PI / 2, M_PI, 3 * M_PI / 2, 1e6, 2e6,
+                           inf, -inf, std::nan("")};
+    for (int i = 0; i < 100000; ++i) xs.push_back(i % 10 == 0 ? tiny(rng) : i % 10 == 1 ? far(rng) : any(rng));
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); };
+    for (double x : xs) {
+        volatile double v = x;
+        double s = 0, c = 0;
+        sincos(v, &s, &c);
+        ASSERT_TRUE(same(s, call([](double y) { return std::sin(y); }, x))) << x;
+        ASSERT_TRUE(same(c, call([](double y) { return std::cos(y); }, x))) << x;
+        const volatile float fv = static_cast<float>(x);
+        float fs = 0, fc = 0;
+        sincosf(fv, &fs, &fc);
+        ASSERT_TRUE(same(fs, static_cast<float>(std::sin(static_cast<double>(fv))))) << fv;
+        ASSERT_TRUE(same(fc, static_cast<float>(std::cos(static_cast<double>(fv))))) << fv;
+    }
 }
 
 }  // namespace
