@@ -13,8 +13,8 @@
 #include <functional>
 #include <limits>
 #include <queue>
-#include <utility>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/navigation.hpp"
@@ -117,9 +117,7 @@ int boost_cost(BoostMaps& m) {
                                 .rank_map(boost::make_iterator_property_map(m.rank.begin(), index))
                                 .predecessor_map(boost::make_iterator_property_map(m.pred.begin(), index))
                                 .color_map(boost::make_iterator_property_map(m.color.begin(), index)));
-    } catch (const Found&) {
-        return m.dist[t];
-    }
+    } catch (const Found&) { return m.dist[t]; }
     return -1;
 }
 
@@ -186,19 +184,16 @@ int csr_cost(CsrMaps& m) {
     CsrVertex t = static_cast<CsrVertex>(field().goal.y * kSize + field().goal.x);
     auto index = boost::get(boost::vertex_index, g);
     try {
-        boost::astar_search_no_init(
-            g, s, CsrOctile(t),
-            boost::visitor(CsrStopAtGoal(t))
-                .distance_map(boost::make_iterator_property_map(m.dist.begin(), index))
-                .rank_map(boost::make_iterator_property_map(m.rank.begin(), index))
-                .predecessor_map(boost::make_iterator_property_map(m.pred.begin(), index))
-                .color_map(boost::make_iterator_property_map(m.color.begin(), index))
-                .weight_map(boost::get(&CsrEdge::weight, g))
-                .distance_inf(std::numeric_limits<int>::max())
-                .distance_zero(0));
-    } catch (const Found&) {
-        return m.dist[t];
-    }
+        boost::astar_search_no_init(g, s, CsrOctile(t),
+                                    boost::visitor(CsrStopAtGoal(t))
+                                        .distance_map(boost::make_iterator_property_map(m.dist.begin(), index))
+                                        .rank_map(boost::make_iterator_property_map(m.rank.begin(), index))
+                                        .predecessor_map(boost::make_iterator_property_map(m.pred.begin(), index))
+                                        .color_map(boost::make_iterator_property_map(m.color.begin(), index))
+                                        .weight_map(boost::get(&CsrEdge::weight, g))
+                                        .distance_inf(std::numeric_limits<int>::max())
+                                        .distance_zero(0));
+    } catch (const Found&) { return m.dist[t]; }
     return -1;
 }
 
@@ -243,8 +238,8 @@ struct TextbookAStar {
         g[static_cast<size_t>(s)] = 0;
         open_cell[static_cast<size_t>(s)] = 1;
         open.push({h(s), s});
-        static constexpr int moves[8][3] = {{1, 0, 10},  {-1, 0, 10}, {0, 1, 10},   {0, -1, 10},
-                                            {1, 1, 14},  {-1, 1, 14}, {1, -1, 14}, {-1, -1, 14}};
+        static constexpr int moves[8][3] = {{1, 0, 10}, {-1, 0, 10}, {0, 1, 10},  {0, -1, 10},
+                                            {1, 1, 14}, {-1, 1, 14}, {1, -1, 14}, {-1, -1, 14}};
         auto walkable = [&](int x, int y) {
             return x >= 0 && y >= 0 && x < kSize && y < kSize && free[static_cast<size_t>(y * kSize + x)];
         };

@@ -34,7 +34,8 @@ app::Options StageOptions(int stage, unsigned long long seed) {
     o.headless = true;
     o.settings = ":memory:";
     o.seed = seed;
-    for (auto [key, value] : {std::pair<std::string, std::string>{"IS_FIRST", "1"}, {"Language", "ENGLISH"},
+    for (auto [key, value] : {std::pair<std::string, std::string>{"IS_FIRST", "1"},
+                              {"Language", "ENGLISH"},
                               {"STAGE", std::to_string(stage)}}) {
         app::SettingOverride s{key, value};
         if (key != "Language") {
@@ -120,8 +121,8 @@ void StageFrame(benchmark::State& state) {
         }
     }
     state.counters["stages"] = static_cast<double>(seed);
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrame,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFrame, benchmark::Counter::kIsRate);
 }
 
 // A whole stage: 300 seconds of play, from the clock's first tick to its last.

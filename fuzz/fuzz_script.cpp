@@ -35,8 +35,8 @@ private:
         world_.reset();  // one world at a time: the game keeps a few globals
         world_ = std::make_unique<engine::World>();
         world_->log().capture(true);
-        app::Options o = app::parse_options({"--headless", "--settings", ":memory:", "--set", "IS_FIRST=1", "--set",
-                                             "Language=KOREAN"});
+        app::Options o = app::parse_options(
+            {"--headless", "--settings", ":memory:", "--set", "IS_FIRST=1", "--set", "Language=KOREAN"});
         app::setup_world(*world_, o, "");
         for (int i = 0; i < 10; ++i) world_->frame(kFrame);
         LoadingManager::LoadScene(*world_, "InGame");
@@ -68,16 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 1; i < r.frames.size(); ++i)
             if (r.frames[i].number <= r.frames[i - 1].number) __builtin_trap();
         if (!r.frames.empty() && r.frames.back().number > r.frame_count) __builtin_trap();
-    } catch (const app::UsageError&) {
-    }
+    } catch (const app::UsageError&) {}
     std::vector<app::ScriptCommand> commands;
     try {
         commands = app::parse_script(text, "fuzz");
         for (size_t i = 1; i < commands.size(); ++i)
             if (commands[i].at < commands[i - 1].at) __builtin_trap();
-    } catch (const app::UsageError&) {
-        return 0;
-    }
+    } catch (const app::UsageError&) { return 0; }
     int run = 0;
     for (const auto& c : commands) {
         if (c.verb != "console" || ++run > 16) continue;

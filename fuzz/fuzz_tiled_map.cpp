@@ -26,7 +26,8 @@ struct Folder {
         std::filesystem::remove_all(root, ec);
     }
     void write(const std::string& name, std::string_view text) const {
-        std::ofstream(root / name, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::ofstream(root / name, std::ios::binary | std::ios::trunc)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
     }
 };
 
@@ -56,10 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t cut = input.find(kSeparator);
     folder.write("map.tmx", input.substr(0, cut));
     std::error_code ec;
-    if (cut == std::string_view::npos)
-        std::filesystem::remove(folder.root / "tiles.tsx", ec);
-    else
-        folder.write("tiles.tsx", input.substr(cut + kSeparator.size()));
+    if (cut == std::string_view::npos) std::filesystem::remove(folder.root / "tiles.tsx", ec);
+    else folder.write("tiles.tsx", input.substr(cut + kSeparator.size()));
     try {
         check(engine::load_tiled_map(folder.root / "map.tmx"));
     } catch (const engine::AssetError& e) {

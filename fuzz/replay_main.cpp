@@ -35,19 +35,27 @@ Bytes mutate(const std::vector<Bytes>& corpus, std::mt19937& rng) {
     for (int e = 0; e < edits; ++e) {
         size_t n = b.size();
         switch (rng() % 6) {
-            case 0: if (n) b[rng() % n] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-            case 1: if (n) b[rng() % n] = static_cast<uint8_t>(rng()); break;
-            case 2: if (n) b.resize(rng() % n); break;
+            case 0:
+                if (n) b[rng() % n] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                break;
+            case 1:
+                if (n) b[rng() % n] = static_cast<uint8_t>(rng());
+                break;
+            case 2:
+                if (n) b.resize(rng() % n);
+                break;
             case 3: b.insert(b.begin() + static_cast<long>(n ? rng() % n : 0), static_cast<uint8_t>(rng())); break;
             case 4: {
                 const Bytes& other = corpus[rng() % corpus.size()];
                 if (other.empty()) break;
                 size_t from = rng() % other.size();
-                b.insert(b.begin() + static_cast<long>(n ? rng() % n : 0), other.begin() + static_cast<long>(from), other.end());
+                b.insert(b.begin() + static_cast<long>(n ? rng() % n : 0), other.begin() + static_cast<long>(from),
+                         other.end());
                 break;
             }
             case 5: {
-                static const char* tokens[] = {",", "\"", "\n", "{", "}", "[", "]", ":", "<", ">", "-1", "1e308", "\0", "#"};
+                static const char* tokens[] = {",", "\"", "\n", "{",  "}",     "[",  "]",
+                                               ":", "<",  ">",  "-1", "1e308", "\0", "#"};
                 std::string t = tokens[rng() % std::size(tokens)];
                 b.insert(b.begin() + static_cast<long>(n ? rng() % n : 0), t.begin(), t.end());
                 break;

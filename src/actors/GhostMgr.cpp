@@ -27,7 +27,8 @@ GhostMgr::~GhostMgr() {
 void GhostMgr::on_create() {
     target = object().get_component<engine::DestinationSetter>();
     path = object().get_component<engine::PathAgent>();
-    world().console().add("ghost", [this](const std::vector<std::string>& args) { return SendFromConsole(args); }, this);
+    world().console().add(
+        "ghost", [this](const std::vector<std::string>& args) { return SendFromConsole(args); }, this);
     registered = true;
 }
 
@@ -44,10 +45,8 @@ engine::Routine GhostMgr::GhostDirection() {
     for (;;) {
         if (path && path->can_search) {
             float vx = path->desired_velocity().x;
-            if (vx >= 0.01f)
-                object().set_local_scale({-1, 1, 1});
-            else if (vx <= -0.01f)
-                object().set_local_scale({1, 1, 1});
+            if (vx >= 0.01f) object().set_local_scale({-1, 1, 1});
+            else if (vx <= -0.01f) object().set_local_scale({1, 1, 1});
         }
         co_await engine::next_physics_step();
     }
@@ -72,9 +71,9 @@ void GhostMgr::on_area_enter(const engine::Collision& c) {
 
 std::string GhostMgr::SendFromConsole(const std::vector<std::string>& args) {
     if (!gameMgr) return "ghost: no stage is running";
-    std::optional<int> house = args.size() == 1 || args.size() == 3 ? engine::console_args::whole(args[0]) : std::nullopt;
-    if (!house)
-        return "usage: ghost H [X Y]  (H: a placed house, counting level 1 first, from 0)";
+    std::optional<int> house =
+        args.size() == 1 || args.size() == 3 ? engine::console_args::whole(args[0]) : std::nullopt;
+    if (!house) return "usage: ghost H [X Y]  (H: a placed house, counting level 1 first, from 0)";
     std::vector<engine::SceneObject*> houses;
     for (const auto& level : gameMgr->HouseActivePool) houses.insert(houses.end(), level.begin(), level.end());
     const int index = *house;

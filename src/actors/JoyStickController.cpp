@@ -47,8 +47,6 @@ void JoyStickController::on_physics_step() {
     }
     // Keys and a gamepad walk the farmer at the same fixed speed as the stick.
     engine::vec2 axis = world().input().move_axis().normalized();
-    if (axis.x != 0 || axis.y != 0)
-        Player->Move(axis);
-    else
-        Player->Stop();
+    if (axis.x != 0 || axis.y != 0) Player->Move(axis);
+    else Player->Stop();
 }

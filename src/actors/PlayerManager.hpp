@@ -26,9 +26,8 @@ public:
     float CharSpeed = 2;
     int playerDirIndex = 0;
     // Placement offsets by facing: up-left, up-right, down-left, down-right.
-    std::array<engine::vec3, 4> playerDirList{
-        engine::vec3{-0.5f, 0.2f, 0}, engine::vec3{0.5f, 0.2f, 0}, engine::vec3{-0.5f, -0.2f, 0},
-        engine::vec3{0.5f, -0.2f, 0}};
+    std::array<engine::vec3, 4> playerDirList{engine::vec3{-0.5f, 0.2f, 0}, engine::vec3{0.5f, 0.2f, 0},
+                                              engine::vec3{-0.5f, -0.2f, 0}, engine::vec3{0.5f, -0.2f, 0}};
     engine::AudioSource* playerMusic = nullptr;
     engine::TileMap* tileMap = nullptr;
     bool isObjectTouched = false;

@@ -45,10 +45,14 @@ json Main(const MainController& m) {
                                        {"BirdCount", info.BirdCount},
                                        {"isDash", info.isDash},
                                        {"isUltrawave", info.isUltrawave}};
-    return {{"UserClearStage", m.UserClearStage}, {"isdoubleMoneyCouponUsed", m.isdoubleMoneyCouponUsed},
-            {"Cash", m.Cash},                     {"isBGMOn", m.isBGMOn},
-            {"isEffectOn", m.isEffectOn},         {"isLobbyUIReady", m.isLobbyUIReady},
-            {"crrTutorialPage", m.crrTutorialPage}, {"MapCSVInfos", std::move(maps)}};
+    return {{"UserClearStage", m.UserClearStage},
+            {"isdoubleMoneyCouponUsed", m.isdoubleMoneyCouponUsed},
+            {"Cash", m.Cash},
+            {"isBGMOn", m.isBGMOn},
+            {"isEffectOn", m.isEffectOn},
+            {"isLobbyUIReady", m.isLobbyUIReady},
+            {"crrTutorialPage", m.crrTutorialPage},
+            {"MapCSVInfos", std::move(maps)}};
 }
 
 bool Contains(const InGameMgr::ObjectList& list, const engine::SceneObject* obj) {
@@ -64,8 +68,12 @@ json Houses(const InGameMgr& s) {
             const HouseMgr* h = child->get_component<HouseMgr>();
             if (!h) continue;
             const bool placed = i < s.HouseActivePool.size() && Contains(s.HouseActivePool[i], child.get());
-            json j = {{"Level", h->Level},       {"number", h->number},         {"reward", h->reward},
-                      {"CryingTime", h->CryingTime}, {"ActiveTime", h->ActiveTime}, {"placed", placed},
+            json j = {{"Level", h->Level},
+                      {"number", h->number},
+                      {"reward", h->reward},
+                      {"CryingTime", h->CryingTime},
+                      {"ActiveTime", h->ActiveTime},
+                      {"placed", placed},
                       {"dying", h->dieObj && h->dieObj->active_self()}};
             Place(j, *child);
             out.push_back(std::move(j));
@@ -157,8 +165,7 @@ json Stage(const InGameMgr& s) {
                {"HouseIndicatorRoutine", s.running(s.HouseIndicatorRoutine)},
                {"failed", s.IsFailed()},
                {"wolfTrackSpotList", std::move(spots)}};
-    if (s.cutTreeBar)
-        st["cutTreeBar"] = {{"value", s.cutTreeBar->value}, {"visible", s.cutTreeBar->object().active()}};
+    if (s.cutTreeBar) st["cutTreeBar"] = {{"value", s.cutTreeBar->value}, {"visible", s.cutTreeBar->object().active()}};
     if (s.FinalGoal) {
         json goal = {{"open", s.FinalGoal->child(0) && s.FinalGoal->child(0)->active_self()}};
         Place(goal, *s.FinalGoal);

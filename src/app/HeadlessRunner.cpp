@@ -2,8 +2,8 @@
 
 #include "app/FocusPause.hpp"
 #include "app/Options.hpp"
-#include "app/autoplay/Autoplay.hpp"
 #include "app/ScriptDriver.hpp"
+#include "app/autoplay/Autoplay.hpp"
 #include "app/replay/ReplayDriver.hpp"
 #include "engine/world.hpp"
 

@@ -74,8 +74,7 @@ private:
 
 SettingOverride parse_override(const std::string& text) {
     auto eq = text.find('=');
-    if (eq == std::string::npos || eq == 0)
-        throw UsageError("option --set needs KEY=VALUE, got '" + text + "'");
+    if (eq == std::string::npos || eq == 0) throw UsageError("option --set needs KEY=VALUE, got '" + text + "'");
     SettingOverride o;
     o.key = text.substr(0, eq);
     o.value = text.substr(eq + 1);
@@ -118,10 +117,10 @@ Options parse_options(const std::vector<std::string>& args) {
         else if (a == "--fps") {
             const std::string& v = in.value(a);
             auto n = parse_whole(v);
-            if (!n || *n < 10 || *n > 500) throw UsageError("option --fps needs a whole number from 10 to 500, got '" + v + "'");
+            if (!n || *n < 10 || *n > 500)
+                throw UsageError("option --fps needs a whole number from 10 to 500, got '" + v + "'");
             o.fps = static_cast<int>(*n);
-        }
-        else if (a == "--frame-stats") o.frame_stats = in.value(a);
+        } else if (a == "--frame-stats") o.frame_stats = in.value(a);
         else throw UsageError("unknown argument '" + a + "'");
     }
     if (o.screenshot_at && !o.screenshot) throw UsageError("option --at needs --screenshot FILE");

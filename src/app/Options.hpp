@@ -39,9 +39,9 @@ struct Options {
     std::optional<std::string> state;
     std::optional<std::string> screenshot;
     std::optional<double> screenshot_at;
-    std::optional<std::string> record;  // writes the run's recording here
-    std::optional<std::string> replay;  // plays this recording back
-    std::optional<int> fps;             // the window's frame rate (default: the display's)
+    std::optional<std::string> record;       // writes the run's recording here
+    std::optional<std::string> replay;       // plays this recording back
+    std::optional<int> fps;                  // the window's frame rate (default: the display's)
     std::optional<std::string> frame_stats;  // window runs: what the frames cost, written at the end
 };
 

@@ -25,7 +25,9 @@ namespace {
 
 // A folder or a file that fails to read must not pass for an empty script.
 std::string read_script(const std::string& path) {
-    auto fault = [&](const std::string& what) { return UsageError("cannot read the script file " + path + ": " + what); };
+    auto fault = [&](const std::string& what) {
+        return UsageError("cannot read the script file " + path + ": " + what);
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw fault(std::strerror(errno));
     struct stat st {};

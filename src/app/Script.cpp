@@ -39,7 +39,8 @@ std::string check_recording_arguments(const ScriptCommand& c) {
             return "";
         return "pointer needs down|move|up, a pointer number and a canvas point: pointer <phase> <id> <x> <y>";
     }
-    if (c.verb == "axis") return n == 2 && is_number(a[0]) && is_number(a[1]) ? "" : "axis needs two numbers: axis <x> <y>";
+    if (c.verb == "axis")
+        return n == 2 && is_number(a[0]) && is_number(a[1]) ? "" : "axis needs two numbers: axis <x> <y>";
     if (c.verb == "frame") {
         if (n == 2 && is_whole(a[0], 1) && parse_number(a[1]) && *parse_number(a[1]) >= 0) return "";
         return "frame needs the frame's number (from 1) and its length in seconds: frame <n> <seconds>";
@@ -55,7 +56,8 @@ std::string check_recording_arguments(const ScriptCommand& c) {
         return "setting needs a key and its value: setting <key> int <n> | setting <key> text <value>";
     }
     if (c.verb == "end") {
-        if (n == 2 && is_whole(a[0], 0) && a[1].size() == 8 && a[1].find_first_not_of("0123456789abcdef") == std::string::npos)
+        if (n == 2 && is_whole(a[0], 0) && a[1].size() == 8 &&
+            a[1].find_first_not_of("0123456789abcdef") == std::string::npos)
             return "";
         return "end needs the number of frames and the checksum: end <frames> <8 hex digits>";
     }
@@ -83,7 +85,8 @@ std::string check_arguments(const ScriptCommand& c) {
         return "ad needs one of ready, unready, finished, skipped, failed";
     }
     if (c.verb == "console") return n >= 1 ? "" : "console needs a command";
-    if (c.verb == "focus") return n == 1 && (c.args[0] == "lost" || c.args[0] == "gained") ? "" : "focus needs lost or gained";
+    if (c.verb == "focus")
+        return n == 1 && (c.args[0] == "lost" || c.args[0] == "gained") ? "" : "focus needs lost or gained";
     return check_recording_arguments(c);
 }
 

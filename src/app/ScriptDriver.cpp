@@ -45,8 +45,9 @@ void ScriptDriver::run(const ScriptCommand& c) {
 
 engine::PointerEvent recorded_pointer(const ScriptCommand& c) {
     const std::string& phase = c.args[0];
-    return {phase == "down" ? engine::PointerPhase::down : phase == "up" ? engine::PointerPhase::up
-                                                                         : engine::PointerPhase::move,
+    return {phase == "down" ? engine::PointerPhase::down
+            : phase == "up" ? engine::PointerPhase::up
+                            : engine::PointerPhase::move,
             static_cast<int>(*parse_whole(c.args[1])),
             {static_cast<float>(*parse_number(c.args[2])), static_cast<float>(*parse_number(c.args[3]))}};
 }

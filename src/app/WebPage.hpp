@@ -5,7 +5,7 @@ namespace engine {
 class Log;
 class SettingsStore;
 class World;
-}
+}  // namespace engine
 
 namespace app {
 

@@ -20,8 +20,7 @@ namespace {
 
 // A played session: the script, the autoplay bot and the focus pause before each frame, F9 saves
 // the replay so far.
-void play_session(RunSession& session, const Options& o, present::WindowOptions& w, Autoplay* bot,
-                  ReplayFiles* files) {
+void play_session(RunSession& session, const Options& o, present::WindowOptions& w, Autoplay* bot, ReplayFiles* files) {
     engine::World& world = session.world();
     auto* script = session.script();
     const double seconds = o.seconds.value_or(-1);

@@ -63,8 +63,15 @@ enum class MainMusic {
 enum class HouseMusic { lv1 = 1, lv2 = 2, lv3 = 3, lv4 = 4 };
 
 // Sounds of the wolf source ("Audio/Wolf/<name>.wav"); NONE stops the source and has no clip.
-enum class WolfMusic { wolf_nearPlayer = 0, wolf_attack = 1, wolf_trackPlayer = 2, wolf_trap = 3, wolf_crying = 4, NONE = 5,
-                       wolf_death = 6 };
+enum class WolfMusic {
+    wolf_nearPlayer = 0,
+    wolf_attack = 1,
+    wolf_trackPlayer = 2,
+    wolf_trap = 3,
+    wolf_crying = 4,
+    NONE = 5,
+    wolf_death = 6
+};
 
 // Sounds of the interface source ("Audio/Interface/<name>.wav"): taps and the roulette, which play
 // over whatever the stage sounds.
@@ -73,7 +80,8 @@ enum class InterfaceMusic { ui_tap = 0, roulette_tick = 1, roulette_prize = 2 };
 template <class E>
 struct EnumNames;
 
-#define BARN_ENUM_NAME(E, v) std::pair<E, std::string_view>{E::v, #v}
+#define BARN_ENUM_NAME(E, v) \
+    std::pair<E, std::string_view> { E::v, #v }
 
 template <>
 struct EnumNames<BuildItem> {
@@ -89,11 +97,10 @@ struct EnumNames<ActionEnum> {
 };
 template <>
 struct EnumNames<TouchedObject> {
-    static constexpr std::array values{
-        BARN_ENUM_NAME(TouchedObject, none), BARN_ENUM_NAME(TouchedObject, House),
-        BARN_ENUM_NAME(TouchedObject, Tower), BARN_ENUM_NAME(TouchedObject, Tree),
-        BARN_ENUM_NAME(TouchedObject, Trap), BARN_ENUM_NAME(TouchedObject, Ghost),
-        BARN_ENUM_NAME(TouchedObject, Poo), BARN_ENUM_NAME(TouchedObject, Roulette)};
+    static constexpr std::array values{BARN_ENUM_NAME(TouchedObject, none),  BARN_ENUM_NAME(TouchedObject, House),
+                                       BARN_ENUM_NAME(TouchedObject, Tower), BARN_ENUM_NAME(TouchedObject, Tree),
+                                       BARN_ENUM_NAME(TouchedObject, Trap),  BARN_ENUM_NAME(TouchedObject, Ghost),
+                                       BARN_ENUM_NAME(TouchedObject, Poo),   BARN_ENUM_NAME(TouchedObject, Roulette)};
 };
 template <>
 struct EnumNames<Scene> {
@@ -120,13 +127,13 @@ struct EnumNames<AlarmType> {
 template <>
 struct EnumNames<MainMusic> {
     static constexpr std::array values{
-        BARN_ENUM_NAME(MainMusic, gameClear),     BARN_ENUM_NAME(MainMusic, gameOver),
-        BARN_ENUM_NAME(MainMusic, ad_money),      BARN_ENUM_NAME(MainMusic, ad_revive),
-        BARN_ENUM_NAME(MainMusic, ad_addtime),    BARN_ENUM_NAME(MainMusic, action_cutTree),
-        BARN_ENUM_NAME(MainMusic, action_trap),   BARN_ENUM_NAME(MainMusic, action_tower),
-        BARN_ENUM_NAME(MainMusic, action_house),  BARN_ENUM_NAME(MainMusic, loadingMusic),
-        BARN_ENUM_NAME(MainMusic, houseTax),      BARN_ENUM_NAME(MainMusic, door_enter),
-        BARN_ENUM_NAME(MainMusic, key_bought),    BARN_ENUM_NAME(MainMusic, stage_start)};
+        BARN_ENUM_NAME(MainMusic, gameClear),    BARN_ENUM_NAME(MainMusic, gameOver),
+        BARN_ENUM_NAME(MainMusic, ad_money),     BARN_ENUM_NAME(MainMusic, ad_revive),
+        BARN_ENUM_NAME(MainMusic, ad_addtime),   BARN_ENUM_NAME(MainMusic, action_cutTree),
+        BARN_ENUM_NAME(MainMusic, action_trap),  BARN_ENUM_NAME(MainMusic, action_tower),
+        BARN_ENUM_NAME(MainMusic, action_house), BARN_ENUM_NAME(MainMusic, loadingMusic),
+        BARN_ENUM_NAME(MainMusic, houseTax),     BARN_ENUM_NAME(MainMusic, door_enter),
+        BARN_ENUM_NAME(MainMusic, key_bought),   BARN_ENUM_NAME(MainMusic, stage_start)};
 };
 template <>
 struct EnumNames<HouseMusic> {

@@ -11,9 +11,9 @@ namespace engine {
 
 // What every fixture of a collider gets from its object at a sync.
 struct FixtureSetup {
-    vec2 scale{1, 1};      // the object's world scale (x negative when mirrored)
-    uint16_t category = 1;  // 1 << the object's layer
-    uint16_t mask = 0xFFFF; // that layer's row of the collision matrix
+    vec2 scale{1, 1};        // the object's world scale (x negative when mirrored)
+    uint16_t category = 1;   // 1 << the object's layer
+    uint16_t mask = 0xFFFF;  // that layer's row of the collision matrix
     bool sensor = false;
     float density = 1, friction = 0, restitution = 0;
     bool operator==(const FixtureSetup&) const = default;

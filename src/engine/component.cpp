@@ -34,9 +34,7 @@ void Component::stop(RoutineHandle handle) {
     if (object_) world().scheduler().stop(handle);
 }
 
-bool Component::running(RoutineHandle handle) const {
-    return object_ && world().scheduler().running(handle);
-}
+bool Component::running(RoutineHandle handle) const { return object_ && world().scheduler().running(handle); }
 
 void Component::stop_all_routines() {
     if (!object_) return;

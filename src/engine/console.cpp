@@ -10,10 +10,8 @@ void Console::add(const std::string& name, Handler handler, const void* owner) {
 
 void Console::remove_owned_by(const void* owner) {
     for (auto it = commands_.begin(); it != commands_.end();) {
-        if (owner && it->second.owner == owner)
-            it = commands_.erase(it);
-        else
-            ++it;
+        if (owner && it->second.owner == owner) it = commands_.erase(it);
+        else ++it;
     }
 }
 

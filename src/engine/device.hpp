@@ -8,8 +8,8 @@ struct Device {
     int requested_height = 720;
     bool never_sleep = false;
     bool quit_requested = false;
-    int vibrations = 0;            // one-shot vibrations asked for so far
-    double shake_until = 0;        // real time until which the desktop shakes the view
+    int vibrations = 0;      // one-shot vibrations asked for so far
+    double shake_until = 0;  // real time until which the desktop shakes the view
 
     void request_resolution(int w, int h) {
         requested_width = w;

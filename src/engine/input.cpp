@@ -62,8 +62,7 @@ bool Input::held(const Widget* w) const {
 }
 
 void Input::forget(const Widget* w) {
-    for (auto it = capture_.begin(); it != capture_.end();)
-        it = it->second == w ? capture_.erase(it) : std::next(it);
+    for (auto it = capture_.begin(); it != capture_.end();) it = it->second == w ? capture_.erase(it) : std::next(it);
 }
 
 void Input::dispatch(const std::vector<std::unique_ptr<SceneObject>>& roots) {

@@ -16,8 +16,8 @@ struct LayerTable {
     static constexpr int count = 16;
     static constexpr uint32_t all = 0xFFFFu;
 
-    std::array<std::string, count> names;       // "" for an unused layer
-    std::array<uint16_t, count> collides{};     // row i: bit j set when layers i and j collide
+    std::array<std::string, count> names;    // "" for an unused layer
+    std::array<uint16_t, count> collides{};  // row i: bit j set when layers i and j collide
 
     // Layer 0 "Default"; every layer collides with every other, as a fresh project does.
     static LayerTable defaults();

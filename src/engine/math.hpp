@@ -12,8 +12,16 @@ struct vec2 {
     constexpr vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr vec2 operator/(float s) const { return {x / s, y / s}; }
     constexpr vec2 operator-() const { return {-x, -y}; }
-    vec2& operator+=(vec2 o) { x += o.x; y += o.y; return *this; }
-    vec2& operator-=(vec2 o) { x -= o.x; y -= o.y; return *this; }
+    vec2& operator+=(vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    vec2& operator-=(vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const vec2&) const = default;
     float length() const { return std::sqrt(x * x + y * y); }
     constexpr float length_squared() const { return x * x + y * y; }
@@ -33,8 +41,18 @@ struct vec3 {
     constexpr vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
     constexpr vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
     constexpr vec3 operator-() const { return {-x, -y, -z}; }
-    vec3& operator+=(vec3 o) { x += o.x; y += o.y; z += o.z; return *this; }
-    vec3& operator-=(vec3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    vec3& operator+=(vec3 o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    vec3& operator-=(vec3 o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
     constexpr bool operator==(const vec3&) const = default;
     constexpr vec2 xy() const { return {x, y}; }
     float length() const { return std::sqrt(x * x + y * y + z * z); }

@@ -248,7 +248,8 @@ void Navigation::scan_cells(int x0, int y0, int x1, int y1) {
     std::unique_ptr<bool[]> blocked(new bool[centers.size()]);
     for (int y = std::max(0, y0); y <= std::min(grid_.height() - 1, y1); ++y) {
         for (int x = x0; x <= x1; ++x) centers[static_cast<size_t>(x - x0)] = grid_.center_of({x, y, 0});
-        physics.overlap_boxes(centers, {half, half}, {blocked.get(), centers.size()}, s.obstacle_mask, s.triggers_block);
+        physics.overlap_boxes(centers, {half, half}, {blocked.get(), centers.size()}, s.obstacle_mask,
+                              s.triggers_block);
         for (int x = x0; x <= x1; ++x) grid_.set_walkable({x, y, 0}, !blocked[static_cast<size_t>(x - x0)]);
     }
 }

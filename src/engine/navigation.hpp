@@ -19,8 +19,8 @@ struct Bounds {
 
 // Where the walkability grid lies and what blocks it.
 struct NavGridSettings {
-    vec2 origin;             // lower-left corner of cell (0, 0)
-    int width = 0;           // in cells
+    vec2 origin;    // lower-left corner of cell (0, 0)
+    int width = 0;  // in cells
     int height = 0;
     float cell_size = 1;
     uint32_t obstacle_mask = 0;   // layers whose shapes block cells
@@ -42,7 +42,7 @@ public:
     struct PathResult {
         std::vector<vec3i> cells;  // start first, goal (or the closest cell reached) last
         int cost = 0;
-        bool reached = false;      // false when the cells end at the closest reachable cell
+        bool reached = false;  // false when the cells end at the closest reachable cell
     };
 
     NavGrid() = default;
@@ -55,7 +55,7 @@ public:
     bool walkable(vec3i c) const { return contains(c) && !blocked_[index(c)]; }
     void set_walkable(vec3i c, bool on);
 
-    vec3i cell_of(vec2 world) const;   // may lie outside the grid
+    vec3i cell_of(vec2 world) const;  // may lie outside the grid
     vec3i clamp(vec3i c) const;
     vec2 center_of(vec3i c) const;
     vec2 cell_min(vec3i c) const;

@@ -86,7 +86,6 @@ void Physics::dispatch_contacts() { impl_->contacts.dispatch(impl_->bodies); }
 
 void Physics::layer_changed() { impl_->index.index_dirty = true; }
 
-
 void Physics::set_query_index(bool on) { impl_->index.index_on = on; }
 
 // ---- queries -----------------------------------------------------------------------------------
@@ -149,7 +148,8 @@ void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_
         std::fill(hits.begin(), hits.begin() + static_cast<ptrdiff_t>(n), RaycastHit{});  // nothing within reach
     } else {
         for (size_t i = 0; i < n; ++i)
-            hits[i] = start ? hit_inside(*start, origin, dirs[i]) : impl_->rays.cast(plan, origin, dirs[i], max_distance, fan);
+            hits[i] = start ? hit_inside(*start, origin, dirs[i])
+                            : impl_->rays.cast(plan, origin, dirs[i], max_distance, fan);
     }
     if (memo) impl_->rays.keep_memo(plan, origin, directions.first(n), max_distance, hits.first(n));
 }
@@ -183,7 +183,8 @@ void Physics::overlap_boxes(std::span<const vec2> centers, vec2 half, std::span<
                             bool hit_triggers) {
     impl_->sync_shapes();
     const QueryPlan& plan = impl_->index.plan(mask, hit_triggers);
-    for (size_t i = 0; i < centers.size() && i < hits.size(); ++i) hits[i] = impl_->index.overlap_box(plan, centers[i], half);
+    for (size_t i = 0; i < centers.size() && i < hits.size(); ++i)
+        hits[i] = impl_->index.overlap_box(plan, centers[i], half);
 }
 
 // ---- registration ------------------------------------------------------------------------------
@@ -195,8 +196,7 @@ void Physics::add_collider(Collider& c) {
     rec.colliders.push_back(&c);
     if (c.follows_tile_map())
         impl_->index.tile_colliders.push_back({static_cast<TileMapCollider*>(&c), &rec, {}, false});
-    else
-        ++rec.plain_colliders;
+    else ++rec.plain_colliders;
     impl_->bodies.fresh_records = true;
     impl_->index.index_dirty = true;
 }

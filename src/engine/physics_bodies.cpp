@@ -112,10 +112,8 @@ void Physics::Bodies::sync_record(BodyRecord& rec) {
     }
     apply_body_settings(rec);
     for (Collider* c : rec.colliders) {
-        if (c->enabled)
-            c->sync_fixtures(*rec.body, setup_for(rec, *c, rec.world_scale));
-        else
-            c->clear_fixtures(*rec.body);
+        if (c->enabled) c->sync_fixtures(*rec.body, setup_for(rec, *c, rec.world_scale));
+        else c->clear_fixtures(*rec.body);
     }
 }
 

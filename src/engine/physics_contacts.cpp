@@ -76,10 +76,9 @@ void Physics::Contacts::collect(b2World& world) {
         auto it = touching.find(key);
         bool began = it == touching.end() || it->second.solid != cur.solid;
         if (began)
-            events.push_back({cur.solid ? EventKind::solid_begin : EventKind::area_enter, key.a, key.b, cur.points,
-                              cur.normal});
-        else if (cur.solid)
-            events.push_back({EventKind::solid_stay, key.a, key.b, cur.points, cur.normal});
+            events.push_back(
+                {cur.solid ? EventKind::solid_begin : EventKind::area_enter, key.a, key.b, cur.points, cur.normal});
+        else if (cur.solid) events.push_back({EventKind::solid_stay, key.a, key.b, cur.points, cur.normal});
     }
     touching = std::move(now);
 }

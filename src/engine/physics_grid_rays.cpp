@@ -197,11 +197,12 @@ bool Physics::GridRays::memo_current(const FanMemo& m, const QueryPlan& p) {
     return true;
 }
 
-Physics::GridRays::FanMemo* Physics::GridRays::find_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs, float max_distance) {
+Physics::GridRays::FanMemo* Physics::GridRays::find_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs,
+                                                         float max_distance) {
     for (FanMemo& m : fan_memos) {
         if (!m.used || !same_bits(m.origin, origin) ||
-            std::bit_cast<uint32_t>(m.max_distance) != std::bit_cast<uint32_t>(max_distance) ||
-            m.mask != p.mask || m.triggers != p.triggers || m.directions.size() != dirs.size() ||
+            std::bit_cast<uint32_t>(m.max_distance) != std::bit_cast<uint32_t>(max_distance) || m.mask != p.mask ||
+            m.triggers != p.triggers || m.directions.size() != dirs.size() ||
             !std::equal(dirs.begin(), dirs.end(), m.directions.begin(), same_bits) || !memo_current(m, p))
             continue;
         return &m;
@@ -210,7 +211,7 @@ Physics::GridRays::FanMemo* Physics::GridRays::find_memo(const QueryPlan& p, vec
 }
 
 void Physics::GridRays::keep_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs, float max_distance,
-               std::span<const RaycastHit> hits) {
+                                  std::span<const RaycastHit> hits) {
     FanMemo& m = fan_memos[next_memo++ % fan_memos.size()];
     m.used = true;
     m.origin = origin;
@@ -236,10 +237,8 @@ RaycastHit Physics::GridRays::cast(const QueryPlan& plan, vec2 origin, vec2 dir,
     NearestRay nearest;
     FixtureRay<NearestRay> ray{nearest};
     b2Vec2 p1(origin.x, origin.y), p2(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance);
-    if (fan)
-        query_fan_ray(plan, p1, p2, ray);
-    else
-        query_ray(plan, p1, p2, ray);
+    if (fan) query_fan_ray(plan, p1, p2, ray);
+    else query_ray(plan, p1, p2, ray);
     if (!nearest.best) return out;
     out.hit = true;
     out.point = {nearest.best_point.x, nearest.best_point.y};

@@ -50,9 +50,9 @@ struct FixtureRay {
     Hits& hits;
     float cast(Collider& c, b2Fixture& f, const b2RayCastInput& in) {
         b2RayCastOutput out;
-        bool hit = f.GetType() == b2Shape::e_polygon
-                       ? polygon_ray(*static_cast<const b2PolygonShape*>(f.GetShape()), f.GetBody()->GetTransform(), in, out)
-                       : f.RayCast(&out, in, 0);
+        bool hit = f.GetType() == b2Shape::e_polygon ? polygon_ray(*static_cast<const b2PolygonShape*>(f.GetShape()),
+                                                                   f.GetBody()->GetTransform(), in, out)
+                                                     : f.RayCast(&out, in, 0);
         if (!hit) return in.maxFraction;
         float fraction = out.fraction;
         b2Vec2 point = (1.0f - fraction) * in.p1 + fraction * in.p2;
@@ -131,15 +131,14 @@ struct Physics::GridRays {
         uint32_t begin, end;  // into fan_cells
     };
     struct FanGroup {
-        vec2 start;           // the rays' start in the group's cell units
-        uint32_t end;         // the end of its columns in fan_columns
+        vec2 start;    // the rays' start in the group's cell units
+        uint32_t end;  // the end of its columns in fan_columns
     };
     std::vector<FanCell> fan_cells;
     std::vector<FanColumn> fan_columns;
     std::vector<FanGroup> fan_groups;
-    std::vector<vec2> fan_dirs;  // the fan's directions, made unit once
+    std::vector<vec2> fan_dirs;                // the fan's directions, made unit once
     static constexpr float kFanSlack = 0.05f;  // cell units: a ray that comes this near a cell tries it
-
 
     // Gathers the cells within reach of a fan from `start` whose rays all lie in the world box
     // [lo, hi]; false when a map of the plan cannot be gathered so (turned, or not laid out by position).
@@ -148,7 +147,6 @@ struct Physics::GridRays {
     // so the same answers.
     template <class Ray>
     void query_fan_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2, Ray& ray);
-
 
     // The answers of the last fans, kept while nothing they could have met changed: a wolf that
     // stands still looks the same ways at the same cells frame after frame. Only fans that meet

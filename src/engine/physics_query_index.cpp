@@ -107,7 +107,8 @@ bool Physics::QueryIndex::view_of(const TileEntry& e, GridView& g) {
     g.all = &t.cells_;
     g.walkable = t.built_cell_size_.x > 0 && t.built_cell_size_.y > 0;
     g.cells = t.cells_.data();
-    g.origin = g.cells - t.built_bounds_.x_min() - static_cast<ptrdiff_t>(t.built_bounds_.y_min()) * t.built_bounds_.size.x;
+    g.origin =
+        g.cells - t.built_bounds_.x_min() - static_cast<ptrdiff_t>(t.built_bounds_.y_min()) * t.built_bounds_.size.x;
     g.x_min = t.built_bounds_.x_min();
     g.y_min = t.built_bounds_.y_min();
     g.x_max = t.built_bounds_.x_max();
@@ -127,8 +128,7 @@ const Physics::QueryIndex::QueryPlan& Physics::QueryIndex::plan(uint32_t mask, b
     const bool keep = indexed && tile_colliders.size() <= 32;
     if (keep)
         for (size_t i = 0; i < tile_colliders.size(); ++i)
-            if (tile_colliders[i].in_queries && passes(tile_colliders[i].collider, mask, triggers))
-                passing |= 1u << i;
+            if (tile_colliders[i].in_queries && passes(tile_colliders[i].collider, mask, triggers)) passing |= 1u << i;
     for (const QueryPlan& p : plans)
         if (keep && p.cached && p.mask == mask && p.triggers == triggers && p.stamp == index_stamp &&
             p.passing == passing)
@@ -177,8 +177,7 @@ bool Physics::QueryIndex::overlap_box(const QueryPlan& plan, vec2 center, vec2 h
     core_box.upperBound.Set(center.x + core.x, center.y + core.y);
     bool hit = false;
     query_box(plan, box, kSkinReach, [&](Collider&, b2Fixture& f) {
-        hit = boxes_overlap(core_box, f) ||
-              b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
+        hit = boxes_overlap(core_box, f) || b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
         return !hit;
     });
     return hit;

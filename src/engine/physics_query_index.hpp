@@ -119,9 +119,9 @@ inline bool boxes_overlap(const b2AABB& core, const b2Fixture& f) {
 // queries walk it instead of Box2D's tree. Their ranges reach a little past the box or ray (Box2D's
 // polygons carry a skin of 0.01 units, and rounding differs), so that no cell Box2D could report
 // is left out; Box2D's exact tests on each cell then decide, as they would for Box2D's own query.
-constexpr float kPointBox = 0.001f;  // half the box a point query asks Box2D about
+constexpr float kPointBox = 0.001f;   // half the box a point query asks Box2D about
 constexpr float kSkinReach = 0.025f;  // world units: two skins of 0.01 and room for rounding
-constexpr float kCellSlack = 0.02f;  // cell units, against rounding
+constexpr float kCellSlack = 0.02f;   // cell units, against rounding
 
 inline int floor_int(float v) {
     v = std::clamp(v, -1e8f, 1e8f);
@@ -137,11 +137,11 @@ inline int floor_cell(float v) {
 
 struct GridView {
     Collider* collider = nullptr;
-    const std::vector<b2Fixture*>* all = nullptr;  // every cell, for a grid that cannot be walked
-    bool walkable = true;                           // cells of a size: walked by position
-    b2Fixture* const* cells = nullptr;              // row by row from the bottom
+    const std::vector<b2Fixture*>* all = nullptr;               // every cell, for a grid that cannot be walked
+    bool walkable = true;                                       // cells of a size: walked by position
+    b2Fixture* const* cells = nullptr;                          // row by row from the bottom
     int x_min = 0, y_min = 0, x_max = 0, y_max = 0, width = 0;  // max exclusive
-    vec2 offset, per_unit;  // local position to cell units: (p - offset) * per_unit
+    vec2 offset, per_unit;                                      // local position to cell units: (p - offset) * per_unit
     b2Transform xf;
     bool turned = false;
 
@@ -162,9 +162,9 @@ struct GridView {
     b2Fixture* const* origin = nullptr;  // cells shifted so that origin[y * width + x] is cell (x, y)
     // Maps laid over the same cells (a farm's layers) are walked together.
     bool same_cells(const GridView& o) const {
-        return walkable && o.walkable && x_min == o.x_min && y_min == o.y_min && x_max == o.x_max &&
-               y_max == o.y_max && offset == o.offset && per_unit == o.per_unit && xf.p.x == o.xf.p.x &&
-               xf.p.y == o.xf.p.y && xf.q.s == o.xf.q.s && xf.q.c == o.xf.q.c;
+        return walkable && o.walkable && x_min == o.x_min && y_min == o.y_min && x_max == o.x_max && y_max == o.y_max &&
+               offset == o.offset && per_unit == o.per_unit && xf.p.x == o.xf.p.x && xf.p.y == o.xf.p.y &&
+               xf.q.s == o.xf.q.s && xf.q.c == o.xf.q.c;
     }
 };
 
@@ -186,7 +186,7 @@ struct QueryPlan {
     // Good for the next query on the same mask while the index and the maps that pass stay.
     bool cached = false;
     uint64_t stamp = 0;
-    uint32_t passing = 0;  // bit i: tile map i passes the mask
+    uint32_t passing = 0;                // bit i: tile map i passes the mask
     std::vector<const GridView*> grids;  // maps over the same cells one after the other
     std::vector<size_t> group_ends;      // grids[previous end, end) share their cells
 };
@@ -263,8 +263,10 @@ struct Physics::QueryIndex {
             }
         }
         int x0, x1, y0, y1;
-        g.columns(std::min(u0.x, u1.x) - physics_detail::kCellSlack, std::max(u0.x, u1.x) + physics_detail::kCellSlack, x0, x1);
-        g.rows(std::min(u0.y, u1.y) - physics_detail::kCellSlack, std::max(u0.y, u1.y) + physics_detail::kCellSlack, y0, y1);
+        g.columns(std::min(u0.x, u1.x) - physics_detail::kCellSlack, std::max(u0.x, u1.x) + physics_detail::kCellSlack,
+                  x0, x1);
+        g.rows(std::min(u0.y, u1.y) - physics_detail::kCellSlack, std::max(u0.y, u1.y) + physics_detail::kCellSlack, y0,
+               y1);
         for (size_t k = 0; k < count; ++k) {
             const GridView& m = *maps[k];
             for (int x = x0; x <= x1; ++x) {
@@ -275,7 +277,6 @@ struct Physics::QueryIndex {
         }
         return true;
     }
-
 
     // Every fixture on the plan's mask whose shape may hold the point: visit(collider, fixture).
     template <class Visit>
@@ -336,8 +337,6 @@ struct Physics::QueryIndex {
         }
         through_trees(p, box, visit);
     }
-
-
 
     // The ray through the layers' trees of other shapes, after the tile maps clipped it.
     template <class Ray>

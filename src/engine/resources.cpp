@@ -87,8 +87,7 @@ std::shared_ptr<AudioClip> Resources::load_clip(const std::string& path, AudioBa
     return clip;
 }
 
-std::vector<std::shared_ptr<AudioClip>> Resources::load_clips(const std::string& folder,
-                                                              AudioBackend& audio) const {
+std::vector<std::shared_ptr<AudioClip>> Resources::load_clips(const std::string& folder, AudioBackend& audio) const {
     // A clip found in several roots (the source tree and the build tree) counts once: the first
     // root wins, as for every other resource.
     std::vector<fs::path> files;
@@ -100,14 +99,12 @@ std::vector<std::shared_ptr<AudioClip>> Resources::load_clips(const std::string&
             // WAV, or OGG in the browser build, whose clips are compressed for the download.
             const fs::path ext = e.path().extension();
             if (!e.is_regular_file(ec) || (ext != ".wav" && ext != ".ogg")) continue;
-            bool seen = std::any_of(files.begin(), files.end(),
-                                    [&](const fs::path& f) { return f.stem() == e.path().stem(); });
+            bool seen =
+                std::any_of(files.begin(), files.end(), [&](const fs::path& f) { return f.stem() == e.path().stem(); });
             if (!seen) files.push_back(e.path());
         }
     }
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return a.stem() < b.stem();
-    });
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.stem() < b.stem(); });
     std::vector<std::shared_ptr<AudioClip>> clips;
     for (auto& f : files) clips.push_back(load_clip(f.string(), audio));
     return clips;

@@ -139,9 +139,7 @@ int SceneObject::sibling_index() const {
     return 0;
 }
 
-std::string SceneObject::path() const {
-    return parent_ ? parent_->path() + "/" + name_ : name_;
-}
+std::string SceneObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
 
 const Affine& SceneObject::local_matrix() const {
     if (!local_m_ok_) {

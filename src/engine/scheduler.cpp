@@ -55,9 +55,7 @@ bool Scheduler::running(RoutineHandle h) const {
     return r.live && r.generation == h.generation && !r.stop_requested;
 }
 
-bool Scheduler::in_step(RoutineHandle h) const {
-    return running(h) && records_[h.slot].in_step;
-}
+bool Scheduler::in_step(RoutineHandle h) const { return running(h) && records_[h.slot].in_step; }
 
 void Scheduler::stop(RoutineHandle h) {
     if (!running(h)) return;
@@ -155,15 +153,12 @@ bool Scheduler::still_waiting(const Waiter& w, WaitKind kind) const {
     return r.live && !r.in_step && r.kind == kind && r.wait_seq == w.seq;
 }
 
-void Scheduler::take_begun_before(std::vector<Waiter>& list, uint64_t limit, WaitKind kind,
-                                  std::vector<Waiter>& out) {
+void Scheduler::take_begun_before(std::vector<Waiter>& list, uint64_t limit, WaitKind kind, std::vector<Waiter>& out) {
     size_t keep = 0;
     for (const Waiter& w : list) {
         if (!still_waiting(w, kind)) continue;
-        if (w.seq <= limit)
-            out.push_back(w);
-        else
-            list[keep++] = w;
+        if (w.seq <= limit) out.push_back(w);
+        else list[keep++] = w;
     }
     list.resize(keep);
 }

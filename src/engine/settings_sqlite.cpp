@@ -71,8 +71,8 @@ SettingsValue read_value(sqlite3_stmt* st, int kind_column, Log* log, const std:
     const sqlite3_int64 stored = sqlite3_column_int64(st, kind_column + 1);
     v.int_value = static_cast<int>(std::clamp<sqlite3_int64>(stored, INT_MIN, INT_MAX));
     if (log && stored != v.int_value)
-        log->error("settings: \"" + key + "\" holds " + std::to_string(stored) + ", beyond the game's range; it reads as " +
-                   std::to_string(v.int_value));
+        log->error("settings: \"" + key + "\" holds " + std::to_string(stored) +
+                   ", beyond the game's range; it reads as " + std::to_string(v.int_value));
     return v;
 }
 
@@ -124,7 +124,8 @@ std::string SqliteSettings::foreign(const std::string& path) {
             if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &st_id, nullptr) == SQLITE_OK &&
                 sqlite3_step(st_id) == SQLITE_ROW)
                 tables = sqlite3_column_int(st_id, 0);
-            if (id != kApplicationId && tables > 0) verdict = path + " is another program's database, not a settings file";
+            if (id != kApplicationId && tables > 0)
+                verdict = path + " is another program's database, not a settings file";
         }
         sqlite3_finalize(st_id);
     }
@@ -141,7 +142,7 @@ SqliteSettings::Opened SqliteSettings::attach(bool read_only, SettingsValues& va
     // Reading only, the file is still opened for writing (never created): SQLite's read-only mode
     // wants the shared-memory file that a full disk cannot hold. Nothing below writes.
     const bool immutable = path_.starts_with("file:");
-    const int flags = immutable ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+    const int flags = immutable   ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
                       : read_only ? SQLITE_OPEN_READWRITE
                                   : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
@@ -178,7 +179,8 @@ SqliteSettings::Opened SqliteSettings::attach(bool read_only, SettingsValues& va
             log_->info("settings: " + path_ + " stays in " + mode + " journal mode");
     }
     // FULL syncs the log on every commit: a write that returned survives a crash.
-    if ((rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc);
+    if ((rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return failed(rc);
     if (fresh) {
         const std::string init = "BEGIN IMMEDIATE; " + std::string(kCreateTable) +
                                  "; PRAGMA application_id = " + std::to_string(kApplicationId) +
@@ -205,17 +207,23 @@ bool SqliteSettings::prepare() {
         return sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) == SQLITE_OK;
     };
     const std::string insert = "INSERT INTO settings (key, kind, int_value, text_value) VALUES (?1, ";
-    return make(insert + "?2, ?3, ?4) ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, "
-                         "int_value = excluded.int_value, text_value = excluded.text_value",
+    return make(insert +
+                    "?2, ?3, ?4) ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, "
+                    "int_value = excluded.int_value, text_value = excluded.text_value",
                 set_) &&
            make("DELETE FROM settings WHERE key = ?1", erase_) &&
            // A text in place of a number counts as 0, as the game reads it.
-           make(insert + "0, ?2, NULL) ON CONFLICT (key) DO UPDATE SET kind = 0, text_value = NULL, int_value = "
-                         "max(min(CASE WHEN kind = 0 THEN " + kClampedInt + " ELSE 0 END + ?2, 2147483647), "
-                         "-2147483648)",
+           make(insert +
+                    "0, ?2, NULL) ON CONFLICT (key) DO UPDATE SET kind = 0, text_value = NULL, int_value = "
+                    "max(min(CASE WHEN kind = 0 THEN " +
+                    kClampedInt +
+                    " ELSE 0 END + ?2, 2147483647), "
+                    "-2147483648)",
                 add_) &&
-           make(insert + "0, ?2, NULL) ON CONFLICT (key) DO UPDATE SET kind = 0, text_value = NULL, int_value = "
-                         "CASE WHEN kind = 0 THEN max(" + kClampedInt + ", ?2) ELSE ?2 END",
+           make(insert +
+                    "0, ?2, NULL) ON CONFLICT (key) DO UPDATE SET kind = 0, text_value = NULL, int_value = "
+                    "CASE WHEN kind = 0 THEN max(" +
+                    kClampedInt + ", ?2) ELSE ?2 END",
                 raise_) &&
            make("SELECT kind, int_value, text_value FROM settings WHERE key = ?1", select_one_);
 }
@@ -229,8 +237,8 @@ SqliteSettings::Opened SqliteSettings::load(SettingsValues& values, bool& fresh,
         return file_is_bad(rc) ? Opened::unusable : Opened::unavailable;
     };
     Statement schema;
-    int rc = sqlite3_prepare_v2(db_, "SELECT type, name, sql FROM sqlite_schema ORDER BY name", -1, &schema.handle,
-                                nullptr);
+    int rc =
+        sqlite3_prepare_v2(db_, "SELECT type, name, sql FROM sqlite_schema ORDER BY name", -1, &schema.handle, nullptr);
     if (rc != SQLITE_OK) return failed(rc);
     int objects = 0;
     std::string foreign;
@@ -263,7 +271,8 @@ SqliteSettings::Opened SqliteSettings::load(SettingsValues& values, bool& fresh,
     if ((rc = pragma_int("PRAGMA application_id", application_id)) != SQLITE_OK) return failed(rc);
     if ((rc = pragma_int("PRAGMA user_version", version)) != SQLITE_OK) return failed(rc);
     if (application_id != kApplicationId || version != kSchemaVersion) {
-        reason = "wrong schema: application id " + std::to_string(application_id) + ", version " + std::to_string(version);
+        reason =
+            "wrong schema: application id " + std::to_string(application_id) + ", version " + std::to_string(version);
         return Opened::unusable;
     }
     // A truncated or damaged file may still show a sound schema page; the store is small, check it all.
@@ -298,7 +307,8 @@ int SqliteSettings::step_change(const SettingsChange& c) {
     int rc = bind_text(st, 1, c.key);
     if (rc == SQLITE_OK && c.kind == SettingsChange::Kind::set) {
         rc = sqlite3_bind_int(st, 2, c.value.is_int ? kIntKind : 1);
-        if (rc == SQLITE_OK) rc = c.value.is_int ? sqlite3_bind_int(st, 3, c.value.int_value) : sqlite3_bind_null(st, 3);
+        if (rc == SQLITE_OK)
+            rc = c.value.is_int ? sqlite3_bind_int(st, 3, c.value.int_value) : sqlite3_bind_null(st, 3);
         if (rc == SQLITE_OK) rc = c.value.is_int ? sqlite3_bind_null(st, 4) : bind_text(st, 4, c.value.text_value);
     } else if (rc == SQLITE_OK && c.kind != SettingsChange::Kind::remove) {
         rc = sqlite3_bind_int(st, 2, c.value.int_value);
@@ -320,7 +330,7 @@ int SqliteSettings::read_key(const std::string& key, SettingsValues& after) {
 }
 
 SettingsBackend::Result SqliteSettings::commit(const std::vector<SettingsChange>& group, SettingsValues& after,
-                                              std::string& error) {
+                                               std::string& error) {
     if (!db_) {
         error = "the file is closed";
         return Result::failed;

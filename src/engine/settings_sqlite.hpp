@@ -17,8 +17,8 @@ class SqliteSettings : public SettingsBackend {
 public:
     enum class Opened {
         ok,
-        unusable,   // the file is not a database, fails the integrity check, or is another program's
-        unavailable // anything else (a full disk, no permission, a folder, a lock held): the file may be fine
+        unusable,    // the file is not a database, fails the integrity check, or is another program's
+        unavailable  // anything else (a full disk, no permission, a folder, a lock held): the file may be fine
     };
     // Opens (creating if missing) and reads the whole file into `values`.
     static Opened open(const std::string& path, Log* log, std::unique_ptr<SqliteSettings>& out, SettingsValues& values,

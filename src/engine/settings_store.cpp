@@ -36,7 +36,8 @@ SettingsStore::~SettingsStore() {
 }
 
 std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Log* log) {
-    if (path == ":memory:") return std::make_unique<SettingsStore>(std::make_unique<MemorySettings>(), SettingsValues{}, path, log);
+    if (path == ":memory:")
+        return std::make_unique<SettingsStore>(std::make_unique<MemorySettings>(), SettingsValues{}, path, log);
     std::unique_ptr<SqliteSettings> file;
     SettingsValues values;
     std::string reason;
@@ -53,13 +54,15 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path, Log*
             reason += "; could not move it aside: " + move_error;
         }
     }
-    if (opened == SqliteSettings::Opened::ok) return std::make_unique<SettingsStore>(std::move(file), std::move(values), path, log);
+    if (opened == SqliteSettings::Opened::ok)
+        return std::make_unique<SettingsStore>(std::move(file), std::move(values), path, log);
 
     // A full disk or a missing permission says nothing about the file: it stays as it is, and the
     // game plays on what can be read from it without writing beside it.
     SettingsValues read;
     std::string read_reason;
-    const bool got = opened == SqliteSettings::Opened::unavailable && SqliteSettings::read_only(path, nullptr, read, read_reason);
+    const bool got =
+        opened == SqliteSettings::Opened::unavailable && SqliteSettings::read_only(path, nullptr, read, read_reason);
     auto store = std::make_unique<SettingsStore>(std::make_unique<MemorySettings>(read), read, path, log);
     store->fallback_ = true;
     store->report("settings: cannot save in " + path + " (" + reason + "); the file is left as it is and " +

@@ -35,7 +35,7 @@ public:
 
     bool has(std::string_view key) const;
     bool holds_int(std::string_view key) const;
-    int get_int(std::string_view key, int fallback = 0) const;  // a text value reads as fallback
+    int get_int(std::string_view key, int fallback = 0) const;                         // a text value reads as fallback
     std::string get_text(std::string_view key, std::string_view fallback = "") const;  // an int value reads as fallback
     void set_int(std::string_view key, int value);
     void set_text(std::string_view key, std::string_view value);

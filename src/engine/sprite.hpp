@@ -17,12 +17,12 @@ public:
         : sprite(std::move(sprite)), size(size), order(order) {}
 
     std::string sprite;
-    vec2 size{1, 1};          // world units at scale 1
+    vec2 size{1, 1};  // world units at scale 1
     vec2 pivot{0.5f, 0.5f};
     color tint = color::white();
     int order = 0;
     bool visible = true;
-    float fill_amount = 1;    // horizontal crop from the left, for bars in the world
+    float fill_amount = 1;  // horizontal crop from the left, for bars in the world
 };
 
 // A coloured polygon mesh in the object's local space (the sight cone).

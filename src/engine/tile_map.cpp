@@ -29,8 +29,7 @@ void TileMap::resize(BoundsInt b) {
     std::vector<Cell> next(static_cast<size_t>(b.size.x) * b.size.y);
     for (int y = b.y_min(); y < b.y_max(); ++y)
         for (int x = b.x_min(); x < b.x_max(); ++x)
-            if (const Cell* old = cell({x, y, 0}))
-                next[(y - b.y_min()) * b.size.x + (x - b.x_min())] = *old;
+            if (const Cell* old = cell({x, y, 0})) next[(y - b.y_min()) * b.size.x + (x - b.x_min())] = *old;
     bounds_ = b;
     bounds_.size.z = 1;
     cells_ = std::move(next);
@@ -48,9 +47,7 @@ vec3 TileMap::cell_to_world(vec3i c) const {
     return {o.x + c.x * cell_size.x, o.y + c.y * cell_size.y, o.z};
 }
 
-vec3 TileMap::cell_center(vec3i c) const {
-    return cell_to_world(c) + vec3{cell_size.x / 2, cell_size.y / 2, 0};
-}
+vec3 TileMap::cell_center(vec3i c) const { return cell_to_world(c) + vec3{cell_size.x / 2, cell_size.y / 2, 0}; }
 
 const Tile* TileMap::get_tile(vec3i c) const {
     const Cell* k = cell(c);

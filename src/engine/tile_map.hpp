@@ -31,7 +31,7 @@ struct BoundsInt {
 class TileMap : public Component {
 public:
     vec2 cell_size{1, 1};
-    int order = 0;               // drawing order among world sprites
+    int order = 0;                // drawing order among world sprites
     color tint = color::white();  // of the whole map
 
     // A new tile set can change which cells hold a tile: it counts as a change of tiles.

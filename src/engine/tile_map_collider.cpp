@@ -9,8 +9,9 @@ namespace engine {
 void TileMapCollider::sync_fixtures(b2Body& body, const FixtureSetup& s) {
     TileMap* map = own_map();
     // Synced every step: with the same tiles, frame and fixture setup there is nothing to redo.
-    if (built_any_ && map == map_ && (!map || (map->version() == built_version_ && map->cell_size == built_cell_size_ &&
-                                               offset == built_offset_ && s == built_)))
+    if (built_any_ && map == map_ &&
+        (!map || (map->version() == built_version_ && map->cell_size == built_cell_size_ && offset == built_offset_ &&
+                  s == built_)))
         return;
     bool same_frame = built_any_ && map == map_ && map && map->cell_bounds().position == built_bounds_.position &&
                       map->cell_bounds().size == built_bounds_.size && map->cell_size == built_cell_size_ &&

@@ -50,7 +50,9 @@ public:
     }
     int line_of(const pugi::xml_node& n) const { return line_of_offset(n.offset_debug()); }
 
-    [[noreturn]] void fail_at(ptrdiff_t offset, const std::string& what) const { fail_line(line_of_offset(offset), what); }
+    [[noreturn]] void fail_at(ptrdiff_t offset, const std::string& what) const {
+        fail_line(line_of_offset(offset), what);
+    }
     [[noreturn]] void fail(const pugi::xml_node& n, const std::string& what) const { fail_line(line_of(n), what); }
     [[noreturn]] void fail_line(int line, const std::string& what) const {
         throw AssetError(path_.string() + ":" + std::to_string(line) + ": " + what);
@@ -169,8 +171,8 @@ void read_tilesets(const Source& src, const pugi::xml_node& root, TiledMap& map)
             std::filesystem::path tsx = src.path().parent_path() / source.value();
             std::error_code ec;
             if (!std::filesystem::is_regular_file(tsx, ec))
-                src.fail(ts, "tile set \"" + std::string(source.value()) + "\" not found (looked for " +
-                                 tsx.string() + ")");
+                src.fail(
+                    ts, "tile set \"" + std::string(source.value()) + "\" not found (looked for " + tsx.string() + ")");
             Source tsx_src(tsx);
             pugi::xml_node tsx_root = tsx_src.doc().child("tileset");
             if (!tsx_root) tsx_src.fail_line(1, "expected a <tileset> element");
@@ -206,11 +208,13 @@ Rows read_csv(const Source& src, const pugi::xml_node& holder, int cols, int row
             size_t p = 0;
             while (p <= body.size()) {
                 size_t comma = body.find(',', p);
-                std::string_view num = trim(body.substr(p, comma == std::string_view::npos ? std::string_view::npos : comma - p));
+                std::string_view num =
+                    trim(body.substr(p, comma == std::string_view::npos ? std::string_view::npos : comma - p));
                 uint32_t gid = 0;
                 auto [e, ec] = std::from_chars(num.data(), num.data() + num.size(), gid);
                 if (num.empty() || ec != std::errc() || e != num.data() + num.size())
-                    src.fail_line(line, "bad tile number \"" + std::string(num) + "\" (expected a whole number of 0 or more)");
+                    src.fail_line(
+                        line, "bad tile number \"" + std::string(num) + "\" (expected a whole number of 0 or more)");
                 out.gids.push_back(gid);
                 out.lines.push_back(line);
                 ++n;
@@ -221,7 +225,8 @@ Rows read_csv(const Source& src, const pugi::xml_node& holder, int cols, int row
             if (found_rows > rows)
                 src.fail_line(line, "expected " + std::to_string(rows) + " rows of tiles, found more");
             if (n != cols)
-                src.fail_line(line, "expected " + std::to_string(cols) + " tiles in this row, found " + std::to_string(n));
+                src.fail_line(line,
+                              "expected " + std::to_string(cols) + " tiles in this row, found " + std::to_string(n));
         }
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
@@ -242,8 +247,8 @@ Rows read_xml_tiles(const Source& src, const pugi::xml_node& holder, int cols, i
         out.lines.push_back(src.line_of(t));
     }
     if (out.gids.size() != static_cast<size_t>(cols) * rows)
-        src.fail(holder, "expected " + std::to_string(cols) + " x " + std::to_string(rows) + " <tile> elements, found " +
-                             std::to_string(out.gids.size()));
+        src.fail(holder, "expected " + std::to_string(cols) + " x " + std::to_string(rows) +
+                             " <tile> elements, found " + std::to_string(out.gids.size()));
     return out;
 }
 
@@ -253,7 +258,8 @@ Rows read_rows(const Source& src, const pugi::xml_node& data, const pugi::xml_no
         src.fail(data, "compressed tile data (expected CSV: set the map's tile layer format to CSV in Tiled)");
     if (enc == "csv") return read_csv(src, holder, cols, rows);
     if (enc.empty()) return read_xml_tiles(src, holder, cols, rows);
-    src.fail(data, "tile data in \"" + enc + "\" encoding (expected CSV: set the map's tile layer format to CSV in Tiled)");
+    src.fail(data,
+             "tile data in \"" + enc + "\" encoding (expected CSV: set the map's tile layer format to CSV in Tiled)");
 }
 
 int tile_id(const Source& src, int line, uint32_t gid, const TiledMap& map) {
@@ -261,7 +267,7 @@ int tile_id(const Source& src, int line, uint32_t gid, const TiledMap& map) {
     if (gid == 0) return -1;
     if (gid > map.tiles.size())
         src.fail_line(line, "tile number " + std::to_string(gid) + " is in no tile set (the tile sets hold 1 to " +
-                            std::to_string(map.tiles.size()) + ")");
+                                std::to_string(map.tiles.size()) + ")");
     return static_cast<int>(gid - 1);
 }
 
@@ -285,7 +291,8 @@ TiledTileLayer read_tile_layer(const Source& src, const pugi::xml_node& n, const
         int w = positive_attr(src, n, "width"), h = positive_attr(src, n, "height");
         if (w != map.width || h != map.height)
             src.fail(n, "tile layer \"" + layer.name + "\" is " + std::to_string(w) + " x " + std::to_string(h) +
-                            " (expected the map's " + std::to_string(map.width) + " x " + std::to_string(map.height) + ")");
+                            " (expected the map's " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+                            ")");
         if (static_cast<long long>(w) * h > kMaxCells)
             src.fail(n, "tile layer \"" + layer.name + "\" has more than " + std::to_string(kMaxCells) + " cells");
         layer.bounds = {{0, 0, 0}, {w, h, 1}};
@@ -341,15 +348,13 @@ TiledObjectGroup read_object_group(const Source& src, const pugi::xml_node& n, c
 }
 
 void read_layers(const Source& src, const pugi::xml_node& parent, TiledMap& map, int depth = 0) {
-    if (depth > kMaxGroupDepth) src.fail(parent, "layer groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
+    if (depth > kMaxGroupDepth)
+        src.fail(parent, "layer groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
     for (pugi::xml_node n : parent.children()) {
         std::string_view kind = n.name();
-        if (kind == "layer")
-            map.layers.push_back(read_tile_layer(src, n, map));
-        else if (kind == "objectgroup")
-            map.object_groups.push_back(read_object_group(src, n, map));
-        else if (kind == "group")
-            read_layers(src, n, map, depth + 1);
+        if (kind == "layer") map.layers.push_back(read_tile_layer(src, n, map));
+        else if (kind == "objectgroup") map.object_groups.push_back(read_object_group(src, n, map));
+        else if (kind == "group") read_layers(src, n, map, depth + 1);
     }
 }
 

@@ -17,7 +17,7 @@ namespace engine {
 
 struct TiledProperty {
     std::string name;
-    std::string type;   // "string", "int", "float", "bool", ... as Tiled writes it
+    std::string type;  // "string", "int", "float", "bool", ... as Tiled writes it
     std::string value;
 };
 
@@ -41,8 +41,8 @@ struct TiledObjectGroup {
 
 struct TiledTileLayer {
     std::string name;
-    BoundsInt bounds;       // the cells the layer covers
-    std::vector<int> tiles; // per cell of bounds, row by row from the bottom: an id of TiledMap::tiles, -1 empty
+    BoundsInt bounds;        // the cells the layer covers
+    std::vector<int> tiles;  // per cell of bounds, row by row from the bottom: an id of TiledMap::tiles, -1 empty
     int tile_at(vec3i cell) const;
 };
 
@@ -55,7 +55,7 @@ struct TiledMap {
     // "sprite" property, else the stem of its own image file, else the tile set's image stem
     // followed by "_" and the tile's number in the set; its kind is its type (class).
     std::vector<Tile> tiles;
-    std::vector<TiledTileLayer> layers;          // in the order of the file (groups flattened)
+    std::vector<TiledTileLayer> layers;  // in the order of the file (groups flattened)
     std::vector<TiledObjectGroup> object_groups;
 
     const TiledTileLayer* layer(std::string_view name) const;

@@ -9,8 +9,8 @@
 #include "engine/ads.hpp"
 #include "engine/audio.hpp"
 #include "engine/navigation.hpp"
-#include "engine/random.hpp"
 #include "engine/physics.hpp"
+#include "engine/random.hpp"
 #include "engine/resources.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/scripted_ads.hpp"
@@ -204,10 +204,8 @@ void World::end_build() {
 
 void World::object_shown(SceneObject& obj) {
     shown_since_first_frames_ = true;
-    if (build_depth_ == 0)
-        create_pending(obj);
-    else
-        shown_in_build_.push_back(&obj);
+    if (build_depth_ == 0) create_pending(obj);
+    else shown_in_build_.push_back(&obj);
 }
 
 namespace {
@@ -262,9 +260,9 @@ void World::rebuild_hook_lists() {
 }
 
 void World::drop_pending_holes(size_t& waiting) {
-    waiting = static_cast<size_t>(
-        std::count_if(pending_start_.begin(), pending_start_.begin() + static_cast<ptrdiff_t>(waiting),
-                      [](Component* c) { return c != nullptr; }));
+    waiting = static_cast<size_t>(std::count_if(pending_start_.begin(),
+                                                pending_start_.begin() + static_cast<ptrdiff_t>(waiting),
+                                                [](Component* c) { return c != nullptr; }));
     std::erase(pending_start_, nullptr);
     pending_holes_ = 0;
 }
@@ -333,16 +331,16 @@ void World::frame(double real_delta) {
     audio_->update(time_.real_time);
     ads_->update(time_.real_time);
 
-    input_.dispatch(roots_);                                                 // (1)
-    run_first_frames();                                                      // (2)
-    run_physics();                                                           // (3)
-    each_started(1, [](Component* c) { c->on_frame(); });                    // (4)
+    input_.dispatch(roots_);                               // (1)
+    run_first_frames();                                    // (2)
+    run_physics();                                         // (3)
+    each_started(1, [](Component* c) { c->on_frame(); });  // (4)
     scheduler_.resume_frame_waits();
-    each_started(2, [](Component* c) { c->on_late_frame(); });               // (5)
-    if (draw_) draw_();                                                      // (6)
-    scheduler_.resume_end_of_frame();                                        // (7)
-    navigation_->apply_refreshes();                                          // (8)
-    if (settings_) settings_->flush();  // writes another copy of the game held up land now
+    each_started(2, [](Component* c) { c->on_late_frame(); });  // (5)
+    if (draw_) draw_();                                         // (6)
+    scheduler_.resume_end_of_frame();                           // (7)
+    navigation_->apply_refreshes();                             // (8)
+    if (settings_) settings_->flush();                          // writes another copy of the game held up land now
     flush_destroys();
     apply_scene_switch();
     compact_registry();

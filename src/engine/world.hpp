@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/debug_draw.hpp"
 #include "engine/console.hpp"
+#include "engine/debug_draw.hpp"
 #include "engine/device.hpp"
 #include "engine/events.hpp"
 #include "engine/input.hpp"
@@ -171,13 +171,13 @@ private:
     // Hooks that components of a type leave as the base's: all components of a type share them,
     // so those of hidden objects need not wait to be called to leave the lists.
     std::vector<Component*> pending_start_;
-    size_t pending_waiting_ = 0;   // the first ones, hidden when last looked at
-    size_t pending_holes_ = 0;     // entries emptied since the last sweep
+    size_t pending_waiting_ = 0;  // the first ones, hidden when last looked at
+    size_t pending_holes_ = 0;    // entries emptied since the last sweep
     bool shown_since_first_frames_ = false;
     size_t live_components_ = 0;
     size_t registry_holes_ = 0;
     int build_depth_ = 0;
-    size_t build_from_ = 0;                   // registry size when the outermost build began
+    size_t build_from_ = 0;                     // registry size when the outermost build began
     std::vector<SceneObject*> shown_in_build_;  // older objects shown while building
     Camera* main_camera_ = nullptr;
     std::function<void()> draw_;

@@ -8,9 +8,8 @@
 // A rect walks its widget's transforms; the HUD's controls seldom move, so one found stays good
 // until the widget or a parent moves or the widget is resized.
 bool ControlClearance::up_to_date(const Control& c) {
-    return c.known && c.size.x == c.widget->size.x && c.size.y == c.widget->size.y &&
-           c.pivot.x == c.widget->pivot.x && c.pivot.y == c.widget->pivot.y &&
-           !c.widget->object().moved_since(c.placed_at);
+    return c.known && c.size.x == c.widget->size.x && c.size.y == c.widget->size.y && c.pivot.x == c.widget->pivot.x &&
+           c.pivot.y == c.widget->pivot.y && !c.widget->object().moved_since(c.placed_at);
 }
 
 const std::vector<engine::rect>& ControlClearance::rects(const std::vector<engine::Widget*>& controls) {
@@ -86,7 +85,7 @@ int LastCoveredStep(const engine::rect& r, engine::vec2 at, engine::vec2 size, e
 }  // namespace
 
 engine::vec2 ControlClearance::ClearSpot(engine::vec2 at, engine::vec2 size, engine::vec2 centre,
-                                        const std::vector<engine::rect>& controls) {
+                                         const std::vector<engine::rect>& controls) {
     for (int step = 0; step <= kSteps; ++step) {
         const engine::vec2 p = PointAt(at, centre, step);
         const engine::rect* cover = nullptr;

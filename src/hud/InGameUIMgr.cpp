@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "engine/log.hpp"
-#include "hud/GainPopups.hpp"
-#include "hud/TreeStumps.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
 #include "engine/sprite.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "hud/GainPopups.hpp"
+#include "hud/TreeStumps.hpp"
 #include "services/rouletteMgr.hpp"
 #include "stage/InGameMgr.hpp"  // its sizes of the price lists
 
@@ -76,11 +76,9 @@ std::string InGameUIMgr::AlarmText(AlarmType type, int level, int n, bool englis
     static constexpr const char* killKo[] = {"번 병아리를 죽였습니다.", "번 닭을 죽였습니다.", "번 오리를 죽였습니다.",
                                              "번 토끼를 죽였습니다."};
     switch (type) {
-        case AlarmType::house_die:
-            return english ? dieEn[i][0] + Num(n) + dieEn[i][1] : Num(n) + dieKo[i];
+        case AlarmType::house_die: return english ? dieEn[i][0] + Num(n) + dieEn[i][1] : Num(n) + dieKo[i];
         case AlarmType::house_cry: return english ? cryEn[i] + Num(n) + " is crying" : Num(n) + cryKo[i];
-        case AlarmType::wolf_kill_house:
-            return english ? killEn[i] + Num(n) : "늑대가 " + Num(n) + killKo[i];
+        case AlarmType::wolf_kill_house: return english ? killEn[i] + Num(n) : "늑대가 " + Num(n) + killKo[i];
         default: return "";
     }
 }

@@ -75,7 +75,7 @@ public:
     engine::SceneObject* ChaseGlow = nullptr;
     engine::SceneObject* StageBanner = nullptr;
     engine::Label* StageBannerText = nullptr;
-    GainPopups* gains = nullptr;  // the "+N" over the farm
+    GainPopups* gains = nullptr;   // the "+N" over the farm
     TreeStumps* stumps = nullptr;  // where trees were felled, for a moment
     // The see-through picture of what the main action would put up, at the placement point.
     engine::SpriteRenderer* PlacementPreview = nullptr;

@@ -159,8 +159,7 @@ void FontSet::find_fonts() {
     regular_ = regular.file;
     bold_ = bold.file.empty() ? regular.file : bold.file;
     synthetic_bold_ = bold_ == regular_;
-    if (regular_.empty())
-        error_ = "no font found through fontconfig: texts cannot be drawn (install fonts-nanum)";
+    if (regular_.empty()) error_ = "no font found through fontconfig: texts cannot be drawn (install fonts-nanum)";
     else if (!regular.hangul)
         error_ = "no font with Korean letters found (using " + regular_ + "): install fonts-nanum";
 #endif

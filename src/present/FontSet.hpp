@@ -35,7 +35,8 @@ struct TextStyle {
 };
 
 // The game's fonts: a sans family with Hangul (NanumGothic: fonts/ of the assets when they carry it,
-// else found through fontconfig), regular and bold, opened per pixel size; texts are kept as textures in a small least-recently-used cache.
+// else found through fontconfig), regular and bold, opened per pixel size; texts are kept as textures in a small
+// least-recently-used cache.
 class FontSet {
 public:
     static constexpr size_t max_texts = 256;

@@ -91,7 +91,8 @@ void InputMapper::handle(const SDL_Event& e, engine::Input& input) {
         case SDL_CONTROLLERBUTTONUP: button(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, input); break;
         case SDL_CONTROLLERAXISMOTION:
             if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick_.x = stick_value(e.caxis.value);
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick_.y = -stick_value(e.caxis.value);  // SDL's y points down
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                stick_.y = -stick_value(e.caxis.value);  // SDL's y points down
             break;
         default: break;
     }

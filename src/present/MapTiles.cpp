@@ -91,7 +91,8 @@ std::vector<std::pair<engine::vec2, engine::vec2>> MapTiles::changes(const std::
 
 void MapTiles::paint(const Key& key, SDL_Texture* target, engine::vec2 lo, engine::vec2 hi) {
     const float k = pixels_per_unit_;
-    const engine::vec2 corner{static_cast<float>(key.first * piece_units), static_cast<float>((key.second + 1) * piece_units)};
+    const engine::vec2 corner{static_cast<float>(key.first * piece_units),
+                              static_cast<float>((key.second + 1) * piece_units)};
     auto to_piece = [&](engine::vec2 p) { return engine::vec2{(p.x - corner.x) * k, (corner.y - p.y) * k}; };
     SDL_SetRenderTarget(renderer_, target);
     engine::vec2 a = to_piece({lo.x, hi.y}), b = to_piece({hi.x, lo.y});
@@ -104,8 +105,9 @@ void MapTiles::paint(const Key& key, SDL_Texture* target, engine::vec2 lo, engin
     SDL_RenderFillRect(renderer_, &clip);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     Placement whole{{0, 0}, 1};
-    painter_.fill(whole, {static_cast<float>(clip.x), static_cast<float>(-clip.y - clip.h),
-                          static_cast<float>(clip.x + clip.w), static_cast<float>(-clip.y)},
+    painter_.fill(whole,
+                  {static_cast<float>(clip.x), static_cast<float>(-clip.y - clip.h),
+                   static_cast<float>(clip.x + clip.w), static_cast<float>(-clip.y)},
                   background_);
     for (const Layer& l : layers_) {
         const engine::TileMap& map = *l.map;
@@ -116,7 +118,8 @@ void MapTiles::paint(const Key& key, SDL_Texture* target, engine::vec2 lo, engin
         const LocalRect rect = LocalRect::around(map.cell_size, {0.5f, 0.5f});
         for (int y = y1; y >= y0; --y)
             for (int x = x0; x <= x1; ++x) {
-                const Shown& s = l.cells[static_cast<size_t>(y - bounds.y_min()) * bounds.size.x + (x - bounds.x_min())];
+                const Shown& s =
+                    l.cells[static_cast<size_t>(y - bounds.y_min()) * bounds.size.x + (x - bounds.x_min())];
                 if (!s.tile) continue;
                 painter_.sprite(s.tile->sprite, {to_piece(map.cell_center({x, y, 0}).xy()), k}, rect, {}, s.tint);
             }
@@ -125,8 +128,8 @@ void MapTiles::paint(const Key& key, SDL_Texture* target, engine::vec2 lo, engin
 }
 
 SDL_Texture* MapTiles::make_piece(const Key& key) {
-    SDL_Texture* t = SDL_CreateTexture(renderer_, piece_format_, SDL_TEXTUREACCESS_TARGET, piece_pixels_,
-                                       piece_pixels_);
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, piece_format_, SDL_TEXTUREACCESS_TARGET, piece_pixels_, piece_pixels_);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);  // the pieces are opaque: a copy, not a blend
     engine::vec2 lo{static_cast<float>(key.first * piece_units), static_cast<float>(key.second * piece_units)};

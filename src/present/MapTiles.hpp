@@ -12,7 +12,7 @@ struct SDL_Texture;
 namespace engine {
 class TileMap;
 struct Tile;
-}
+}  // namespace engine
 
 namespace present {
 

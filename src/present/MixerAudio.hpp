@@ -75,12 +75,12 @@ private:
     int rate_ = 0;
     std::deque<std::atomic<float>> gains_;  // per channel, read by the mixing thread
     Limiter limiter_;
-    std::vector<float> mixed_;               // the mixing thread's buffer for the limiter
+    std::vector<float> mixed_;  // the mixing thread's buffer for the limiter
     std::atomic<std::uint64_t> frames_out_{0};
     engine::SilentAudio silent_;
     std::map<std::string, Mix_Chunk*> chunks_;
-    std::vector<std::string> probed_;   // clips asked about before the device opened
-    std::map<int, Waiting> waiting_;    // voices played before the device opened
+    std::vector<std::string> probed_;  // clips asked about before the device opened
+    std::map<int, Waiting> waiting_;   // voices played before the device opened
 };
 
 }  // namespace present

@@ -71,8 +71,8 @@ void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, 
     if (!t) return missing(at, r);
     if (!t->texture) return;  // rasterised before the frame is drawn again
     if (c.width() <= 0 || c.height() <= 0 || tint.a <= 0) return;
-    SDL_Rect src{static_cast<int>(std::lround(crop.u0 * t->width)), static_cast<int>(std::lround((1 - crop.v1) * t->height)),
-                 0, 0};
+    SDL_Rect src{static_cast<int>(std::lround(crop.u0 * t->width)),
+                 static_cast<int>(std::lround((1 - crop.v1) * t->height)), 0, 0};
     src.w = std::max(1, static_cast<int>(std::lround(crop.u1 * t->width)) - src.x);
     src.h = std::max(1, static_cast<int>(std::lround((1 - crop.v0) * t->height)) - src.y);
     float lx0 = at.mirror_x ? -c.x1 : c.x0, lx1 = at.mirror_x ? -c.x0 : c.x1;
@@ -167,8 +167,11 @@ void Painter::missing(const Placement& at, LocalRect r) {
                          at.to_pixels({r.x0, r.y1})};
     SDL_SetRenderDrawColor(renderer_, 255, 0, 255, 255);
     for (float o : {0.0f, 1.0f}) {
-        SDL_FPoint loop[5] = {{p[0].x + o, p[0].y - o}, {p[1].x - o, p[1].y - o}, {p[2].x - o, p[2].y + o},
-                              {p[3].x + o, p[3].y + o}, {p[0].x + o, p[0].y - o}};
+        SDL_FPoint loop[5] = {{p[0].x + o, p[0].y - o},
+                              {p[1].x - o, p[1].y - o},
+                              {p[2].x - o, p[2].y + o},
+                              {p[3].x + o, p[3].y + o},
+                              {p[0].x + o, p[0].y - o}};
         SDL_RenderDrawLinesF(renderer_, loop, 5);
     }
     SDL_RenderDrawLineF(renderer_, p[0].x, p[0].y, p[2].x, p[2].y);
@@ -199,8 +202,8 @@ void Painter::triangles(const std::vector<engine::vec2>& points, const std::vect
 void Painter::text(const TextTexture& t, engine::vec2 top_left, engine::color tint) {
     if (tint.a <= 0) return;
     tint_texture(t.texture, tint);
-    SDL_FRect dst{std::round(top_left.x) + t.ink_x, std::round(top_left.y) + t.ink_y,
-                  static_cast<float>(t.ink_width), static_cast<float>(t.ink_height)};
+    SDL_FRect dst{std::round(top_left.x) + t.ink_x, std::round(top_left.y) + t.ink_y, static_cast<float>(t.ink_width),
+                  static_cast<float>(t.ink_height)};
     SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
 }
 

@@ -69,8 +69,8 @@ public:
     float aspect(const std::string& name, float pixels);
 
 private:
-    void geometry(const std::string& name, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx,
-                  float pixels, const Placement& at, LocalRect r);
+    void geometry(const std::string& name, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx, float pixels,
+                  const Placement& at, LocalRect r);
 
     SDL_Renderer* renderer_;
     SpriteCache& sprites_;

@@ -28,7 +28,7 @@ constexpr float shake_seconds = 0.25f;  // how long a vibration lasts (the devic
 constexpr float pressed_shade = 0.75f;
 constexpr float disabled_shade = 0.55f;
 constexpr float min_text_shrink = 0.6f;  // a label's text is never drawn smaller than this share
-constexpr float mesh_rim_fade = 0.75f;  // how much of a mesh's alpha is gone at its rim
+constexpr float mesh_rim_fade = 0.75f;   // how much of a mesh's alpha is gone at its rim
 
 engine::color operator*(engine::color a, engine::color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
@@ -70,7 +70,7 @@ void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& o
 struct Motion {
     engine::vec2 offset;  // world units
     engine::vec2 scale{1, 1};
-    float rotation = 0;    // degrees
+    float rotation = 0;  // degrees
     float alpha = 1;
     bool grounded = true;  // squashes keep the feet where they stand
 };
@@ -338,10 +338,14 @@ void Renderer::draw_pass(engine::World& world) {
 void Renderer::draw_world(engine::World& world, const Letterbox& box) {
     const engine::Camera* cam = world.main_camera();
     if (!cam || !cam->object().active()) return;
-    painter_.fill({{box.left(), box.top() + box.height()}, box.scale()}, {0, 0, Letterbox::canvas_width, Letterbox::canvas_height},
-                  cam->background);
-    View view{cam, &box, shake_offset(world.time().real_time, world.device().shake_until),
-              cam->pixels_per_unit() * box.scale(), {}, {}};
+    painter_.fill({{box.left(), box.top() + box.height()}, box.scale()},
+                  {0, 0, Letterbox::canvas_width, Letterbox::canvas_height}, cam->background);
+    View view{cam,
+              &box,
+              shake_offset(world.time().real_time, world.device().shake_until),
+              cam->pixels_per_unit() * box.scale(),
+              {},
+              {}};
     engine::vec3 c = cam->object().position();
     float margin = shake_pixels / cam->pixels_per_unit();
     view.min = {c.x - cam->half_width() - margin, c.y - cam->half_height - margin};
@@ -352,9 +356,8 @@ void Renderer::draw_world(engine::World& world, const Letterbox& box) {
     std::vector<const engine::TileMap*> maps;
     for (auto& r : world.roots()) collect(*r, view, items, labels, maps, nullptr);
     draw_ground(maps, items, view);
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.order != b.order ? a.order < b.order : a.y > b.y;
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.y > b.y; });
     for (auto& item : items) draw_item(item, view);
     draw_debug_lines(world.debug(), view);
     for (auto* l : labels) {
@@ -367,7 +370,8 @@ void Renderer::draw_world(engine::World& world, const Letterbox& box) {
 }
 
 void Renderer::draw_debug_lines(const engine::DebugDraw& debug, const View& view) {
-    for (const engine::DebugDraw::Line& l : debug.lines()) painter_.line(view.to_pixels(l.from), view.to_pixels(l.to), l.tint);
+    for (const engine::DebugDraw::Line& l : debug.lines())
+        painter_.line(view.to_pixels(l.from), view.to_pixels(l.to), l.tint);
 }
 
 void Renderer::draw_ground(std::vector<const engine::TileMap*>& maps, std::vector<Item>& items, const View& view) {
@@ -379,8 +383,7 @@ void Renderer::draw_ground(std::vector<const engine::TileMap*>& maps, std::vecto
     for (const engine::TileMap* m : maps) {
         if (ground_->usable() && m->order < lowest && (ground.empty() || ground.back()->order <= m->order))
             ground.push_back(m);
-        else
-            add_tiles(*m, view, items);
+        else add_tiles(*m, view, items);
     }
     if (ground.empty()) return;
     engine::vec2 origin = view.to_pixels({0, 0, 0});
@@ -391,17 +394,16 @@ void Renderer::collect(const engine::SceneObject& obj, const View& view, std::ve
                        std::vector<const engine::Label*>& labels, std::vector<const engine::TileMap*>& maps,
                        const engine::Component* animation) const {
     if (!obj.active() && !everything_) return;
-    if (auto* own = obj.get_component<engine::Skeleton>())
-        animation = own;
-    else if (auto* states = obj.get_component<engine::StateAnimator>())
-        animation = states;
+    if (auto* own = obj.get_component<engine::Skeleton>()) animation = own;
+    else if (auto* states = obj.get_component<engine::StateAnimator>()) animation = states;
     const float y = obj.position().y;
     for (auto& comp : obj.components()) {
         const engine::Component* c = comp.get();
         if (auto* s = dynamic_cast<const engine::SpriteRenderer*>(c)) {
             engine::vec2 sc = abs_scale(obj);
             float radius = (std::fabs(s->size.x) + std::fabs(s->size.y)) * std::max(sc.x, sc.y);
-            if ((s->visible || everything_) && !s->sprite.empty() && (everything_ || view.sees(obj.position().xy(), radius)))
+            if ((s->visible || everything_) && !s->sprite.empty() &&
+                (everything_ || view.sees(obj.position().xy(), radius)))
                 items.push_back({Item::sprite, s->order, y, c, {}, nullptr, animation});
         } else if (auto* m = dynamic_cast<const engine::MeshDisplay*>(c)) {
             if (m->visible && !m->triangles.empty()) items.push_back({Item::mesh, m->order, y, c});
@@ -456,7 +458,8 @@ void Renderer::draw_sprite(const engine::SpriteRenderer& s, const engine::Compon
 
 void Renderer::draw_tile(const engine::TileMap& map, engine::vec3i cell, const engine::Tile& tile, const View& view) {
     Placement at{view.to_pixels(map.cell_center(cell)), view.pixels_per_unit};
-    painter_.sprite(tile.sprite, at, LocalRect::around(map.cell_size, {0.5f, 0.5f}), {}, map.tint * map.get_color(cell));
+    painter_.sprite(tile.sprite, at, LocalRect::around(map.cell_size, {0.5f, 0.5f}), {},
+                    map.tint * map.get_color(cell));
 }
 
 void Renderer::draw_mesh(const engine::Component& c, const View& view) {

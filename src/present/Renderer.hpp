@@ -20,7 +20,7 @@ class SpriteRenderer;
 class TileMap;
 class World;
 struct Tile;
-}
+}  // namespace engine
 
 namespace present {
 
@@ -81,7 +81,7 @@ private:
     std::unique_ptr<FontSet> fonts_;
     Painter painter_;
     std::unique_ptr<MapTiles> ground_;
-    std::string scene_;        // the scene shown
+    std::string scene_;  // the scene shown
     bool prepare_pending_ = false;
     bool everything_ = false;  // the preparing pass: hidden objects and widgets too
 };

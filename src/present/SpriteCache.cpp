@@ -41,9 +41,7 @@ SpriteFile SpriteFile::read(const engine::Resources& resources, const std::strin
     }
     try {
         f.data = engine::Resources::read_file(f.path);
-    } catch (const engine::AssetError& x) {
-        f.error = "sprite '" + name + "': " + x.what();
-    }
+    } catch (const engine::AssetError& x) { f.error = "sprite '" + name + "': " + x.what(); }
     return f;
 }
 
@@ -185,9 +183,7 @@ SDL_Surface* SpriteCache::load_surface(const std::string& path, int size, std::s
         f.data = engine::Resources::read_file(path);
         f.svg = path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
         return f.rasterise(size, error);
-    } catch (const engine::AssetError& x) {
-        error = x.what();
-    }
+    } catch (const engine::AssetError& x) { error = x.what(); }
     return nullptr;
 }
 

@@ -70,8 +70,13 @@ struct Session {
     bool vsync_ = true;  // the browser's frames wait for the display
 
     Session(engine::World& w, WindowOptions o, SDL_Window* win, SDL_Renderer* r)
-        : world(w), options(std::move(o)), window(win), sdl(r), renderer(r, w.resources().roots(), w.log()),
-          shot_pending(!options.screenshot_path.empty()), first_frame_hook(options.after_first_frame) {}
+        : world(w),
+          options(std::move(o)),
+          window(win),
+          sdl(r),
+          renderer(r, w.resources().roots(), w.log()),
+          shot_pending(!options.screenshot_path.empty()),
+          first_frame_hook(options.after_first_frame) {}
 
     void focus_lost() {
         if (options.on_focus_lost) options.on_focus_lost();
@@ -115,8 +120,7 @@ struct Session {
                                static_cast<int>(box.width()), static_cast<int>(box.height()), options.screenshot_path,
                                error))
             world.log().info("screenshot saved: " + options.screenshot_path);
-        else
-            world.log().error("screenshot: " + error);
+        else world.log().error("screenshot: " + error);
     }
 
     // One frame: events, the frame's real time (at most longest_frame), the world's frame, presenting.
@@ -172,8 +176,8 @@ struct OpenWindow {
             return;
         }
         // The browser's pixels are finer than its page's (the device's pixel ratio): draw at the finer.
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                       (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        Uint32 flags =
+            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         window = SDL_CreateWindow("Barnguard", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   std::max(options.width, 320), std::max(options.height, 180), flags);
         if (!window) {

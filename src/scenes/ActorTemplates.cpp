@@ -65,9 +65,7 @@ public:
         }
         return m;
     }
-    ActorTemplates::Shape shape() const {
-        return {number("radius", 0.01f), flag("trigger"), layer("layer")};
-    }
+    ActorTemplates::Shape shape() const { return {number("radius", 0.01f), flag("trigger"), layer("layer")}; }
     ActorTemplates::Look look(std::string_view spriteKey = "sprite", std::string_view sizeKey = "size") const {
         return {text(spriteKey), pair(sizeKey)};
     }
@@ -198,8 +196,7 @@ ActorTemplates ActorTemplates::Load(const json& templates, engine::World& world,
     std::string sound = towers.text("attack_sound");
     if (auto path = world.resources().find_resource(sound))
         t.towerSound = world.resources().load_clip(*path, world.audio());
-    else
-        world.log().error(std::string(file) + ": towers.attack_sound: no clip \"" + sound + "\"; towers stay silent");
+    else world.log().error(std::string(file) + ": towers.attack_sound: no clip \"" + sound + "\"; towers stay silent");
 
     t.trap = ReadThing(top("trap"));
     t.poo = ReadThing(top("poo"));
@@ -213,105 +210,107 @@ ActorTemplates ActorTemplates::Load(const json& templates, engine::World& world,
 
 engine::ObjectTemplate ActorTemplates::Wolf() const {
     WolfValues w = wolf;
-    return {"Wolf", [w](SceneObject& root) {
-                SceneObject& body = Child(root, "WolfBody");
-                body.set_tag("Wolf");
-                Body(body, engine::BodyType::dynamic, w.body);
-                auto& agent = body.add_component<engine::PathAgent>();
-                agent.max_speed = w.agentSpeed;
-                agent.repath_interval = w.repath;
-                agent.end_reached_distance = w.endDistance;
-                agent.acceleration = w.acceleration;
-                agent.radius = w.agentRadius;
-                body.add_component<engine::DestinationSetter>();
-                auto& mgr = body.add_component<WolfMgr>();
-                mgr.MAX_HEALTH = w.maxHealth;
-                mgr.Level = w.level;
-                mgr.maxHealtbargage = w.barWidth;
+    return {
+        "Wolf", [w](SceneObject& root) {
+            SceneObject& body = Child(root, "WolfBody");
+            body.set_tag("Wolf");
+            Body(body, engine::BodyType::dynamic, w.body);
+            auto& agent = body.add_component<engine::PathAgent>();
+            agent.max_speed = w.agentSpeed;
+            agent.repath_interval = w.repath;
+            agent.end_reached_distance = w.endDistance;
+            agent.acceleration = w.acceleration;
+            agent.radius = w.agentRadius;
+            body.add_component<engine::DestinationSetter>();
+            auto& mgr = body.add_component<WolfMgr>();
+            mgr.MAX_HEALTH = w.maxHealth;
+            mgr.Level = w.level;
+            mgr.maxHealtbargage = w.barWidth;
 
-                // The sprite holder comes first: the facing routine mirrors the first child. Every
-                // level wears its own drawing, a little larger than the level before.
-                auto& look = body.add_component<WolfLook>();
-                look.wolf = &mgr;
-                SceneObject& holder = Child(body, "Sprite");
-                for (int i = 0; i < w.levels; ++i) {
-                    SceneObject& lv = Child(holder, "Lv" + std::to_string(i + 1));
-                    lv.set_active(false);
-                    size_t art = std::min(static_cast<size_t>(i), w.levelSprites.size() - 1);
-                    const float grow = 1 + kWolfGrowth * static_cast<float>(art);
-                    look.levelLooks.push_back(&lv.add_component<engine::SpriteRenderer>(
-                        w.levelSprites[art], w.spriteSize * grow, kStandingOrder));
-                    look.levelSprites.push_back(w.levelSprites[art]);
-                    mgr.levelAnis.push_back(&lv.add_component<engine::Skeleton>());
-                }
+            // The sprite holder comes first: the facing routine mirrors the first child. Every
+            // level wears its own drawing, a little larger than the level before.
+            auto& look = body.add_component<WolfLook>();
+            look.wolf = &mgr;
+            SceneObject& holder = Child(body, "Sprite");
+            for (int i = 0; i < w.levels; ++i) {
+                SceneObject& lv = Child(holder, "Lv" + std::to_string(i + 1));
+                lv.set_active(false);
+                size_t art = std::min(static_cast<size_t>(i), w.levelSprites.size() - 1);
+                const float grow = 1 + kWolfGrowth * static_cast<float>(art);
+                look.levelLooks.push_back(&lv.add_component<engine::SpriteRenderer>(
+                    w.levelSprites[art], w.spriteSize * grow, kStandingOrder));
+                look.levelSprites.push_back(w.levelSprites[art]);
+                mgr.levelAnis.push_back(&lv.add_component<engine::Skeleton>());
+            }
 
-                // The health bar over the head: its frame spans a full bar of this life, the fill
-                // (scaled by the wolf) what is left of it.
-                const float barTop = w.spriteSize.y * 0.5f + 0.12f;
-                SceneObject& frame = Child(body, "HealthBarFrame", {-0.6f, barTop, 0});
-                auto& back = frame.add_component<engine::SpriteRenderer>("health_bar_back", vec2{4, 0.18f}, kOverheadOrder);
-                back.pivot = {0, 0.5f};
-                look.barFrame = &frame;
-                SceneObject& bar = Child(body, "HealthBar", {-0.6f, barTop, 0});
-                auto& fill = bar.add_component<engine::SpriteRenderer>("health_bar_fill", vec2{4, 0.18f}, kOverheadOrder + 1);
-                fill.pivot = {0, 0.5f};
-                mgr.wolfHealthBar = &bar;
+            // The health bar over the head: its frame spans a full bar of this life, the fill
+            // (scaled by the wolf) what is left of it.
+            const float barTop = w.spriteSize.y * 0.5f + 0.12f;
+            SceneObject& frame = Child(body, "HealthBarFrame", {-0.6f, barTop, 0});
+            auto& back = frame.add_component<engine::SpriteRenderer>("health_bar_back", vec2{4, 0.18f}, kOverheadOrder);
+            back.pivot = {0, 0.5f};
+            look.barFrame = &frame;
+            SceneObject& bar = Child(body, "HealthBar", {-0.6f, barTop, 0});
+            auto& fill =
+                bar.add_component<engine::SpriteRenderer>("health_bar_fill", vec2{4, 0.18f}, kOverheadOrder + 1);
+            fill.pivot = {0, 0.5f};
+            mgr.wolfHealthBar = &bar;
 
-                SceneObject& text = Child(body, "LevelText", {0, barTop + 0.24f, 0});
-                auto& label = text.add_component<engine::Label>();
-                label.world_space = true;
-                label.font_size = 0.3f;
-                label.size = {1.2f, 0.4f};
-                label.outline = {0.23f, 0.15f, 0.09f, 1};
-                mgr.levelText = &label;
+            SceneObject& text = Child(body, "LevelText", {0, barTop + 0.24f, 0});
+            auto& label = text.add_component<engine::Label>();
+            label.world_space = true;
+            label.font_size = 0.3f;
+            label.size = {1.2f, 0.4f};
+            label.outline = {0.23f, 0.15f, 0.09f, 1};
+            mgr.levelText = &label;
 
-                SceneObject& mark = Child(body, "FindingMark", {0, barTop + 0.75f, 0});
-                Replayed(mark, "finding_mark", vec2{0.5f, 0.75f}, kOverheadOrder, "alert");
-                mark.set_active(false);
-                mgr.findingMark = &mark;
+            SceneObject& mark = Child(body, "FindingMark", {0, barTop + 0.75f, 0});
+            Replayed(mark, "finding_mark", vec2{0.5f, 0.75f}, kOverheadOrder, "alert");
+            mark.set_active(false);
+            mgr.findingMark = &mark;
 
-                SceneObject& stars = Child(body, "StunStars", {0, w.spriteSize.y * 0.3f, 0});
-                Replayed(stars, "stun_stars", vec2{0.9f, 0.5f}, kOverheadOrder, "dizzy");
-                stars.set_active(false);
-                look.stunStars = &stars;
+            SceneObject& stars = Child(body, "StunStars", {0, w.spriteSize.y * 0.3f, 0});
+            Replayed(stars, "stun_stars", vec2{0.9f, 0.5f}, kOverheadOrder, "dizzy");
+            stars.set_active(false);
+            look.stunStars = &stars;
 
-                SceneObject& wave = Child(body, "UltraWave");
-                Replayed(wave, "wave_ring", vec2{10, 10}, kGroundEffectOrder, "wave");
-                wave.set_active(false);
-                mgr.UltrawaveEffect = &wave;
+            SceneObject& wave = Child(body, "UltraWave");
+            Replayed(wave, "wave_ring", vec2{10, 10}, kGroundEffectOrder, "wave");
+            wave.set_active(false);
+            mgr.UltrawaveEffect = &wave;
 
-                // The eyes stand beside the wolf root, following the body: below it, the first
-                // death would end their search, and a revived wolf would never look around again.
-                SceneObject& eyes = root.world().create_object("WolfVision", root.parent());
-                eyes.set_position(body.position());
-                eyes.add_component<EyesOnBody>().body = &body;
-                auto& viewMesh = eyes.add_component<engine::MeshDisplay>();
-                viewMesh.visible = false;
-                auto& fov = eyes.add_component<FieldOfView>();
-                fov.viewRadius = w.viewRadius;
-                fov.sightDegree = w.sightDegree;
-                fov.viewAngle = w.viewAngle;
-                fov.targetMask = w.targetMask;
-                fov.obstacleMask = w.obstacleMask;
-                fov.meshResolution = w.meshResolution;
-                fov.viewMeshFilter = &viewMesh;
-                fov.wolfMgr = &mgr;
-                auto& mirror = eyes.add_component<SightController>();
-                mirror.aiPath = &agent;
-                mirror.field_view = &fov;
+            // The eyes stand beside the wolf root, following the body: below it, the first
+            // death would end their search, and a revived wolf would never look around again.
+            SceneObject& eyes = root.world().create_object("WolfVision", root.parent());
+            eyes.set_position(body.position());
+            eyes.add_component<EyesOnBody>().body = &body;
+            auto& viewMesh = eyes.add_component<engine::MeshDisplay>();
+            viewMesh.visible = false;
+            auto& fov = eyes.add_component<FieldOfView>();
+            fov.viewRadius = w.viewRadius;
+            fov.sightDegree = w.sightDegree;
+            fov.viewAngle = w.viewAngle;
+            fov.targetMask = w.targetMask;
+            fov.obstacleMask = w.obstacleMask;
+            fov.meshResolution = w.meshResolution;
+            fov.viewMeshFilter = &viewMesh;
+            fov.wolfMgr = &mgr;
+            auto& mirror = eyes.add_component<SightController>();
+            mirror.aiPath = &agent;
+            mirror.field_view = &fov;
 
-                // The cone's vertices are world points, so its object stays at the origin.
-                SceneObject& coneObj = Child(root, "SightCone");
-                auto& coneMesh = coneObj.add_component<engine::MeshDisplay>();
-                coneMesh.tint = {1, 0.96f, 0.6f, 0.45f};  // the renderer fades it towards the rim
-                coneMesh.order = 1;
-                auto& cone = coneObj.add_component<EnemySight>();
-                cone.pos = &body;
-                cone.layerMask = w.coneObstacleMask;
-                cone.PlayerMask = w.conePlayerMask;
-                cone.listener = &mgr;
-                mgr.view = &cone;
-            }};
+            // The cone's vertices are world points, so its object stays at the origin.
+            SceneObject& coneObj = Child(root, "SightCone");
+            auto& coneMesh = coneObj.add_component<engine::MeshDisplay>();
+            coneMesh.tint = {1, 0.96f, 0.6f, 0.45f};  // the renderer fades it towards the rim
+            coneMesh.order = 1;
+            auto& cone = coneObj.add_component<EnemySight>();
+            cone.pos = &body;
+            cone.layerMask = w.coneObstacleMask;
+            cone.PlayerMask = w.conePlayerMask;
+            cone.listener = &mgr;
+            mgr.view = &cone;
+        }};
 }
 
 // ---- The farmer --------------------------------------------------------------------------------
@@ -321,7 +320,8 @@ engine::ObjectTemplate ActorTemplates::Player() const {
     return {"Player", [p](SceneObject& root) {
                 root.set_tag("Player");
                 Body(root, engine::BodyType::dynamic, p.body);
-                auto& look = root.add_component<engine::SpriteRenderer>("farmer_up_right", p.spriteSize, kStandingOrder);
+                auto& look =
+                    root.add_component<engine::SpriteRenderer>("farmer_up_right", p.spriteSize, kStandingOrder);
                 auto& animator = root.add_component<engine::StateAnimator>();
                 auto& mgr = root.add_component<PlayerManager>();
                 mgr.playerAni = &animator;

@@ -65,8 +65,8 @@ void LoopingSource(engine::AudioSource& source, std::shared_ptr<const engine::Au
 // loops -17.5 dBFS), and these gains set the sources against each other. The music's gain brings
 // the game's background scales (0.1 in the lobby, 0.07 in a stage) to about -18.5 and -21.5 dBFS,
 // under the effects by 8 dB and more; the loading music sits with them.
-constexpr float kMusicGain = 8.9f;     // +19 dB
-constexpr float kLoadingGain = 0.75f;  // -2.5 dB
+constexpr float kMusicGain = 8.9f;        // +19 dB
+constexpr float kLoadingGain = 0.75f;     // -2.5 dB
 constexpr float kLobbyMusicScale = 0.1f;  // the lobby's background scale, from the first start
 
 // Children 0 to 5 of the sound manager are its main, house, wolf, step, loading and interface
@@ -110,12 +110,11 @@ void BuildLobby(World& w, SceneObject& mainUI, MainController& ctr) {
 
     SceneObject& stage = ui::Picture(w, &lobby, "StagePanel", {300, 300}, {260, 72}, "hud_plate").object();
     ui::Text(w, &stage, "StageCaption", {-40, 0}, "스테이지", 26, {150, 60}, "lobby_stage", engine::color::white());
-    ctr.LobbyStageText =
-        &ui::Text(w, &stage, "LobbyStageText", {80, 0}, "1", 34, {80, 60}, {}, engine::color::white());
+    ctr.LobbyStageText = &ui::Text(w, &stage, "LobbyStageText", {80, 0}, "1", 34, {80, 60}, {}, engine::color::white());
 
     // Shown while the settings file cannot take the player's progress (a full disk, no permission).
-    engine::Label& saveWarning = ui::Text(w, &lobby, "SaveWarning", {0, -320}, "지금은 진행 상황을 저장할 수 없어요.", 28,
-                                          {900, 50}, "lobby_save_failed", engine::color{1, 0.85f, 0.3f, 1});
+    engine::Label& saveWarning = ui::Text(w, &lobby, "SaveWarning", {0, -320}, "지금은 진행 상황을 저장할 수 없어요.",
+                                          28, {900, 50}, "lobby_save_failed", engine::color{1, 0.85f, 0.3f, 1});
     saveWarning.outline = ui::kOutline;
     ctr.SaveWarning = &saveWarning.object();
     ctr.SaveWarning->set_active(false);
@@ -123,10 +122,12 @@ void BuildLobby(World& w, SceneObject& mainUI, MainController& ctr) {
         ctr.SetHomeBtnActive(false);  // the lobby's page quits the game rather than going home
         ctr.SettingPage->set_active(true);
     });
-    ui::MakeButton(w, &lobby, "OpenAdverPage", {0, -100}, {380, 120}, "button_green", [&ctr] { ctr.OpenAdverPage(); },
-                   "게임 시작", "lobby_start");
-    ui::MakeButton(w, &lobby, "OpenTutorial", {0, -240}, {300, 96}, "button_orange", [&ctr] { ctr.OpenTutorial(); },
-                   "게임 방법", "lobby_tutorial");
+    ui::MakeButton(
+        w, &lobby, "OpenAdverPage", {0, -100}, {380, 120}, "button_green", [&ctr] { ctr.OpenAdverPage(); }, "게임 시작",
+        "lobby_start");
+    ui::MakeButton(
+        w, &lobby, "OpenTutorial", {0, -240}, {300, 96}, "button_orange", [&ctr] { ctr.OpenTutorial(); }, "게임 방법",
+        "lobby_tutorial");
     lobby.set_active(false);
 }
 
@@ -136,10 +137,12 @@ void BuildAdverPage(World& w, SceneObject& mainUI, MainController& ctr, Rewarded
     ui::Ribbon(w, &panel, "AdPageTitle", {0, 215}, "시작 골드 두 배!", "adpage_title");
     ui::Text(w, &panel, "AdPageBody", {0, 85}, "광고를 보면 2000 골드로 시작해요.", 30, {640, 60}, "adpage_body");
     ui::Picture(w, &panel, "AdPageGold", {0, -5}, {84, 84}, "icon_gold");
-    ui::MakeButton(w, &panel, "ShowRewarded:0", {-160, -130}, {280, 96}, "button_purple",
-                   [&ads] { ads.ShowRewarded(static_cast<int>(AdMode::StartMoneyAD)); }, "광고 보기", "adpage_watch");
-    ui::MakeButton(w, &panel, "StartGame", {160, -130}, {280, 96}, "button_green", [&ctr] { ctr.StartGame(); },
-                   "바로 시작", "adpage_start");
+    ui::MakeButton(
+        w, &panel, "ShowRewarded:0", {-160, -130}, {280, 96}, "button_purple",
+        [&ads] { ads.ShowRewarded(static_cast<int>(AdMode::StartMoneyAD)); }, "광고 보기", "adpage_watch");
+    ui::MakeButton(
+        w, &panel, "StartGame", {160, -130}, {280, 96}, "button_green", [&ctr] { ctr.StartGame(); }, "바로 시작",
+        "adpage_start");
     ui::MakeButton(w, &panel, "CloseAdverPage", {330, 200}, {80, 80}, "button_close",
                    [&ctr] { ctr.doubleMoneyAdPage->set_active(false); });
     ctr.doubleMoneyAdPage->set_active(false);
@@ -158,14 +161,16 @@ void BuildTutorial(World& w, SceneObject& mainUI, MainController& ctr) {
         ctr.TutorialPageList.push_back(&page);
     }
     ctr.TutorialPageText = &ui::Text(w, &panel, "TutorialPageText", {0, -270}, "1", 30, {120, 50});
-    ctr.tutorialleft = &FieldButton(w, panel, "tutorialleft", {-450, 40}, "TutorialBeforePage", {104, 104}, "button_arrow_left",
-                                    [&ctr] { ctr.TutorialBeforePage(); });
-    ctr.tutorialright = &FieldButton(w, panel, "tutorialright", {450, 40}, "TutorialNextPage", {104, 104}, "button_arrow_right",
-                                     [&ctr] { ctr.TutorialNextPage(); });
-    ctr.TutorialStartBtn = &FieldButton(w, panel, "TutorialStartBtn", {375, -246}, "TutorialStart", {220, 70},
-                                        "button_green", [&ctr] { ctr.TutorialStart(); }, "시작하기", "tutorial_start");
-    ctr.TutorialCloseBtn = &FieldButton(w, panel, "TutorialCloseBtn", {375, -246}, "CloseTutorial", {220, 70},
-                                        "button_orange", [&ctr] { ctr.CloseTutorial(); }, "닫기", "tutorial_close");
+    ctr.tutorialleft = &FieldButton(w, panel, "tutorialleft", {-450, 40}, "TutorialBeforePage", {104, 104},
+                                    "button_arrow_left", [&ctr] { ctr.TutorialBeforePage(); });
+    ctr.tutorialright = &FieldButton(w, panel, "tutorialright", {450, 40}, "TutorialNextPage", {104, 104},
+                                     "button_arrow_right", [&ctr] { ctr.TutorialNextPage(); });
+    ctr.TutorialStartBtn = &FieldButton(
+        w, panel, "TutorialStartBtn", {375, -246}, "TutorialStart", {220, 70}, "button_green",
+        [&ctr] { ctr.TutorialStart(); }, "시작하기", "tutorial_start");
+    ctr.TutorialCloseBtn = &FieldButton(
+        w, panel, "TutorialCloseBtn", {375, -246}, "CloseTutorial", {220, 70}, "button_orange",
+        [&ctr] { ctr.CloseTutorial(); }, "닫기", "tutorial_close");
     // Closed from any page: the corner's cross, or Esc.
     ui::MakeButton(w, &panel, "CloseTutorialCorner", {510, 290}, {80, 80}, "button_close",
                    [&ctr] { ctr.CloseTutorial(); });
@@ -216,8 +221,9 @@ void BuildSettingPage(World& w, SceneObject& mainUI, MainController& ctr) {
     // The language: each button names its language in that language, the chosen one is green.
     ui::Text(w, &panel, "LanguageCaption", {-110, -70}, "언어", 32, {260, 56}, "setting_language");
     auto language = [&](const char* field, float x, const char* lan, const char* caption) {
-        SceneObject& holder = FieldButton(w, panel, field, {x, -70}, (std::string("ChangeLanguage:") + lan).c_str(),
-                                          {132, 72}, "button_grey", [&ctr, lan] { ctr.ChangeLanguage(lan); }, caption);
+        SceneObject& holder = FieldButton(
+            w, panel, field, {x, -70}, (std::string("ChangeLanguage:") + lan).c_str(), {132, 72}, "button_grey",
+            [&ctr, lan] { ctr.ChangeLanguage(lan); }, caption);
         return holder.get_component_in_children<engine::Button>();
     };
     ctr.KoreanBtn = language("LanguageKorean", 72, "KOREAN", "한국어");
@@ -230,8 +236,9 @@ void BuildSettingPage(World& w, SceneObject& mainUI, MainController& ctr) {
             ctr.GoLobby();
         },
         "로비로", "setting_home");
-    ctr.SettingExitBtn = &FieldButton(w, panel, "SettingExitBtn", {0, -170}, "ExitGame", {300, 96}, "button_red",
-                                      [&ctr] { ctr.ExitGame(); }, "게임 종료", "setting_exit");
+    ctr.SettingExitBtn = &FieldButton(
+        w, panel, "SettingExitBtn", {0, -170}, "ExitGame", {300, 96}, "button_red", [&ctr] { ctr.ExitGame(); },
+        "게임 종료", "setting_exit");
     // Closing the page resumes the game that opening it in a stage paused.
     ui::MakeButton(w, &panel, "CloseSetting", {290, 200}, {80, 80}, "button_close", [&ctr] {
         ctr.SettingPage->set_active(false);
@@ -247,10 +254,12 @@ void BuildFirstToonPanel(World& w, SceneObject& mainUI, MainController& ctr) {
     ui::Text(w, &panel, "FirstToonTitle", {0, 222}, "언어를 선택하세요", 36, {640, 52});
     ui::Text(w, &panel, "FirstToonTitleEnglish", {0, 182}, "Choose your language", 26, {640, 40});
     ui::Picture(w, &panel, "FirstToonPicture", {0, 25}, {400, 250}, "first_toon");
-    ui::MakeButton(w, &panel, "ChangeLanguage:KOREAN", {-170, -190}, {290, 92}, "button_green",
-                   [&ctr] { ctr.ChangeLanguage("KOREAN"); }, "한국어");
-    ui::MakeButton(w, &panel, "ChangeLanguage:ENGLISH", {170, -190}, {290, 92}, "button_blue",
-                   [&ctr] { ctr.ChangeLanguage("ENGLISH"); }, "English");
+    ui::MakeButton(
+        w, &panel, "ChangeLanguage:KOREAN", {-170, -190}, {290, 92}, "button_green",
+        [&ctr] { ctr.ChangeLanguage("KOREAN"); }, "한국어");
+    ui::MakeButton(
+        w, &panel, "ChangeLanguage:ENGLISH", {170, -190}, {290, 92}, "button_blue",
+        [&ctr] { ctr.ChangeLanguage("ENGLISH"); }, "English");
     ctr.FirstToonPanel->set_active(false);
 }
 

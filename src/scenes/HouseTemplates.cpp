@@ -62,8 +62,9 @@ engine::ObjectTemplate HouseTemplate(const HouseConfig& c, int layer) {
                 landing.skeleton = &house.normalObj->add_component<engine::Skeleton>();
                 landing.animation = "build";
                 // ...and a puff of dust round its base, in front of it, gone within the squash.
-                engine::SceneObject& dust = Look(*house.normalObj, "BuildDust", "build_dust",
-                                                 {look.x * 1.25f, look.x * 0.62f}, kStandingOrder, {0, -look.y * 0.38f});
+                engine::SceneObject& dust =
+                    Look(*house.normalObj, "BuildDust", "build_dust", {look.x * 1.25f, look.x * 0.62f}, kStandingOrder,
+                         {0, -look.y * 0.38f});
                 auto& puff = dust.add_component<ReplayOnShow>();
                 puff.skeleton = &dust.add_component<engine::Skeleton>();
                 puff.skeleton->duration = 0.55;
@@ -72,8 +73,8 @@ engine::ObjectTemplate HouseTemplate(const HouseConfig& c, int layer) {
                 house.dieObj = &Look(root, "dieObj", c.deadSprite, look, kStandingOrder);
                 house.dieObj->set_active(false);
                 // The cry bubble by the roof and the coins over it.
-                house.CryingAnimation =
-                    &Effect(root, "CryingAnimation", "cry_effect", {0.8f, 0.8f}, {look.x * 0.38f, look.y * 0.45f}, "cry");
+                house.CryingAnimation = &Effect(root, "CryingAnimation", "cry_effect", {0.8f, 0.8f},
+                                                {look.x * 0.38f, look.y * 0.45f}, "cry");
                 house.GoldAnimaion =
                     &Effect(root, "GoldAnimaion", "gold_effect", {0.8f, 0.8f}, {-look.x * 0.1f, look.y * 0.5f}, "pop");
 

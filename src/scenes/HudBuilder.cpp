@@ -96,8 +96,8 @@ void BuildFeedback(World& w, SceneObject& hud, InGameUIMgr& ui) {
     engine::Label& number = ui::Text(w, &banner.object(), "StageBannerText", {110, 28}, "", 44, {120, 60}, {}, kLight);
     number.outline = ui::kOutline;
     number.align = engine::TextAlign::left;
-    engine::Label& goal = Caption(w, &banner.object(), "StageBannerGoal", {0, -30}, "골드 10000으로 열쇠를 사서 문으로!",
-                                  "ingame_banner_goal", 28, {740, 44}, kLight);
+    engine::Label& goal = Caption(w, &banner.object(), "StageBannerGoal", {0, -30},
+                                  "골드 10000으로 열쇠를 사서 문으로!", "ingame_banner_goal", 28, {740, 44}, kLight);
     goal.outline = ui::kOutline;
     banner.object().set_active(false);
     ui.StageBanner = &banner.object();
@@ -139,8 +139,8 @@ void BuildHouseStatus(World& w, SceneObject& hud, InGameUIMgr& ui) {
         }
     };
     auto fold = std::make_shared<Fold>();
-    engine::Button& backdrop = ui::MakeButton(w, &hud, "ToggleStatusPanel", {138, 485}, {256, 280}, "",
-                                              [fold] { fold->Set(!fold->open); });
+    engine::Button& backdrop =
+        ui::MakeButton(w, &hud, "ToggleStatusPanel", {138, 485}, {256, 280}, "", [fold] { fold->Set(!fold->open); });
     backdrop.tint = {0.12f, 0.07f, 0.03f, 0.28f};
     fold->backdrop = &backdrop;
     fold->arrow = &Icon(w, &backdrop.object(), "FoldArrow", {108, -122}, {30, 30}, "button_arrow_left");
@@ -148,8 +148,8 @@ void BuildHouseStatus(World& w, SceneObject& hud, InGameUIMgr& ui) {
     for (int i = 0; i < 4; ++i) {
         const float y = 590 - 70.0f * i;
         Icon(w, &houses, std::string("HouseIcon") + std::to_string(i + 1), {0, y}, {56, 56}, icons[i]);
-        ui.HouseStatusBar.push_back(&Counter(w, &houses, "HouseStatusBar" + std::to_string(i + 1), {62, y + 12}, 28,
-                                             {60, 34}));
+        ui.HouseStatusBar.push_back(
+            &Counter(w, &houses, "HouseStatusBar" + std::to_string(i + 1), {62, y + 12}, 28, {60, 34}));
         ui.HousePayTexts.push_back(
             &Counter(w, &houses, "HousePayTexts" + std::to_string(i + 1), {77, y - 16}, 22, {90, 30}));
         fold->pays.push_back(ui.HousePayTexts.back());
@@ -158,7 +158,8 @@ void BuildHouseStatus(World& w, SceneObject& hud, InGameUIMgr& ui) {
     for (int i = 0; i < 3; ++i) {
         const float y = 590 - 70.0f * i;
         Icon(w, &towers, "TowerIcon" + std::to_string(i + 1), {0, y}, {50, 50}, "tower_lv" + std::to_string(i + 1));
-        ui.TowerPayTexts.push_back(&Counter(w, &towers, "TowerPayTexts" + std::to_string(i + 1), {72, y}, 22, {90, 30}));
+        ui.TowerPayTexts.push_back(
+            &Counter(w, &towers, "TowerPayTexts" + std::to_string(i + 1), {72, y}, 22, {90, 30}));
     }
     fold->towers = &towers;
     fold->Set(false);
@@ -209,10 +210,10 @@ void BuildActionBar(World& w, SceneObject& hud, const StageConfig& c, InGameUIMg
     ring.ui = &ui;
     ring.ring = &Icon(w, &chooser, "LevelRing", {-180, 0}, {82, 82}, "level_pip_selected").object();
     for (int level = 1; level <= 4; ++level) {
-        SceneObject& pip = ui::MakeButton(w, &chooser, "SetBuildingLevel:" + std::to_string(level),
-                                          {-256 + 76.0f * level, 0}, {68, 68}, "level_pip_" + std::to_string(level),
-                                          [&ui, level] { ui.SetBuildingLevel(level); })
-                               .object();
+        SceneObject& pip =
+            ui::MakeButton(w, &chooser, "SetBuildingLevel:" + std::to_string(level), {-256 + 76.0f * level, 0},
+                           {68, 68}, "level_pip_" + std::to_string(level), [&ui, level] { ui.SetBuildingLevel(level); })
+                .object();
         ring.levelButtons.push_back(&pip);
         ui.LevelChoices.push_back(&pip);
         engine::Label& pay = Counter(w, &pip, "LevelPay", {0, 46}, 20, {76, 26}, engine::TextAlign::center);
@@ -231,9 +232,8 @@ void BuildKeySeller(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stag
     SceneObject& seller = ui::Node(w, &hud, "KeySellerUI", {640, 586});
     engine::Button& buy = ui::MakeButton(w, &seller, "BuyFinalKey", {20, 0}, {300, 100}, "button_orange",
                                          [&stage] { stage.BuyFinalKey(); });
-    Caption(w, &buy.object(), "Text", {32, 4}, "열쇠 사기 10000", "ingame_buy_key", 30, {210, 76},
-            kLight)
-        .outline = ui::kOutline;
+    Caption(w, &buy.object(), "Text", {32, 4}, "열쇠 사기 10000", "ingame_buy_key", 30, {210, 76}, kLight).outline =
+        ui::kOutline;
     Icon(w, &buy.object(), "KeyIcon", {-150, 0}, {112, 112}, "button_key");
     ui.KeySellerUI = &seller;
     seller.set_active(false);
@@ -267,15 +267,17 @@ void BuildResultPanel(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& st
     ui.GameResultPanel = panel.parent();
     SceneObject& win = Icon(w, &panel, "WinImage", {0, 112}, {220, 165}, "result_win").object();
     RibbonCaption(w, &win, "WinCaption", {0, 166}, "스테이지 클리어!", "ingame_clear");
-    CaptionButton(w, &win, "ShowAD:4", {0, -217}, {320, 84}, "button_purple", [&stage] { stage.ShowAD(4); },
-                  "광고 보고 2배", "ingame_double_reward");
+    CaptionButton(
+        w, &win, "ShowAD:4", {0, -217}, {320, 84}, "button_purple", [&stage] { stage.ShowAD(4); }, "광고 보고 2배",
+        "ingame_double_reward");
     SceneObject& lose = Icon(w, &panel, "LoseImage", {0, 112}, {220, 165}, "result_lose").object();
     RibbonCaption(w, &lose, "LoseCaption", {0, 166}, "늑대에게 졌어요...", "ingame_failed");
-    CaptionButton(w, &lose, "ShowAD:2", {-168, -217}, {310, 84}, "button_purple", [&stage] { stage.ShowAD(2); },
-                  "광고 보고 부활", "ingame_revive_ad");
-    ui.ReviveCashButton = &CaptionButton(w, &lose, "ReviveWithMoney", {168, -217}, {310, 84}, "button_blue",
-                                         [&stage] { stage.ReviveWithMoney(); }, "1000 캐시로 부활",
-                                         "ingame_revive_cash");
+    CaptionButton(
+        w, &lose, "ShowAD:2", {-168, -217}, {310, 84}, "button_purple", [&stage] { stage.ShowAD(2); }, "광고 보고 부활",
+        "ingame_revive_ad");
+    ui.ReviveCashButton = &CaptionButton(
+        w, &lose, "ReviveWithMoney", {168, -217}, {310, 84}, "button_blue", [&stage] { stage.ReviveWithMoney(); },
+        "1000 캐시로 부활", "ingame_revive_cash");
     SceneObject& timeOut = Icon(w, &panel, "TimeOutImage", {0, 112}, {220, 165}, "result_timeout").object();
     RibbonCaption(w, &timeOut, "TimeOutCaption", {0, 166}, "시간이 다 됐어요...", "ingame_timeout");
     timeOut.set_active(false);
@@ -284,8 +286,9 @@ void BuildResultPanel(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& st
     engine::Label& reward = ui::Text(w, &panel, "GameRewardText", {44, -12}, "0", 42, {140, 60});
     reward.align = engine::TextAlign::left;
     ui.GameRewardText = &reward;
-    CaptionButton(w, &panel, "GoLobby", {0, -204}, {280, 84}, "button_green", [&stage] { stage.GoLobby(); },
-                  "로비로", "setting_home");
+    CaptionButton(
+        w, &panel, "GoLobby", {0, -204}, {280, 84}, "button_green", [&stage] { stage.GoLobby(); }, "로비로",
+        "setting_home");
     ui.WinImage = &win;
     ui.LoseImage = &lose;
     ui.GameResultPanel->set_active(false);
@@ -321,14 +324,16 @@ SceneObject* OfferPanel(World& w, SceneObject& hud, const Offer& o) {
 }
 
 void BuildOffers(World& w, SceneObject& hud, InGameUIMgr& ui, InGameMgr& stage) {
-    ui.doubleTimePanel = OfferPanel(w, hud, {"doubleTimePanel", "icon_clock", "1분 남았어요!", "ingame_time_title",
-                                             "광고를 보면 180초가 늘어나요.", "ingame_time_body", "ShowAD:1",
-                                             "CloseDoubleTimeUI",
-                                             [&stage] { stage.ShowAD(1); }, [&ui] { ui.CloseDoubleTimeUI(); }});
+    ui.doubleTimePanel =
+        OfferPanel(w, hud,
+                   {"doubleTimePanel", "icon_clock", "1분 남았어요!", "ingame_time_title",
+                    "광고를 보면 180초가 늘어나요.", "ingame_time_body", "ShowAD:1", "CloseDoubleTimeUI",
+                    [&stage] { stage.ShowAD(1); }, [&ui] { ui.CloseDoubleTimeUI(); }});
     ui.RouletteAdPanel =
-        OfferPanel(w, hud, {"RouletteAdPanel", "roulette_box", "행운의 룰렛!", "ingame_roulette_title",
-                            "광고를 보고 룰렛을 돌릴까요?", "ingame_roulette_offer", "ShowAD:3", "CloseRouletteAdPanel",
-                            [&stage] { stage.ShowAD(3); }, [&ui] { ui.CloseRouletteAdPanel(); }});
+        OfferPanel(w, hud,
+                   {"RouletteAdPanel", "roulette_box", "행운의 룰렛!", "ingame_roulette_title",
+                    "광고를 보고 룰렛을 돌릴까요?", "ingame_roulette_offer", "ShowAD:3", "CloseRouletteAdPanel",
+                    [&stage] { stage.ShowAD(3); }, [&ui] { ui.CloseRouletteAdPanel(); }});
 }
 
 // What each prize of the wheel is called beside it.
@@ -337,11 +342,8 @@ struct PrizeName {
     const char* korean;
 };
 constexpr PrizeName kPrizeNames[] = {
-    {"houseDiscount", "가축 50원 할인"},
-    {"speedUp", "이동 속도 증가"},
-    {"gainCash", "100 캐시"},
-    {"towerDiscount", "벌 100원 할인"},
-    {"gainTime", "시간 30초 연장"},
+    {"houseDiscount", "가축 50원 할인"}, {"speedUp", "이동 속도 증가"},  {"gainCash", "100 캐시"},
+    {"towerDiscount", "벌 100원 할인"},  {"gainTime", "시간 30초 연장"},
 };
 
 // The legend beside the wheel: every prize's picture and its name, in the wheel's order.
@@ -379,8 +381,9 @@ void BuildRoulette(World& w, SceneObject& hud, const StageConfig& c, InGameUIMgr
     }
     Icon(w, &panel, "Pointer", {-225, 238}, {62, 78}, "roulette_pointer");
     BuildPrizeLegend(w, panel, c);
-    CaptionButton(w, &panel, "Roll", {235, -222}, {260, 88}, "button_green", [&roulette] { roulette.Roll(); },
-                  "돌리기", "ingame_spin");
+    CaptionButton(
+        w, &panel, "Roll", {235, -222}, {260, 88}, "button_green", [&roulette] { roulette.Roll(); }, "돌리기",
+        "ingame_spin");
     roulette.wheel = &wheel.object();
     roulette.initSpeed = c.initSpeed;
     roulette.breakSpeed = c.breakSpeed;

@@ -24,11 +24,11 @@
 #include "engine/tile_map.hpp"
 #include "engine/tile_map_collider.hpp"
 #include "engine/tiled_loader.hpp"
-#include "engine/world.hpp"
 #include "engine/widgets.hpp"
+#include "engine/world.hpp"
 #include "hud/GainPopups.hpp"
-#include "hud/TreeStumps.hpp"
 #include "hud/InGameUIMgr.hpp"
+#include "hud/TreeStumps.hpp"
 #include "scenes/ActorTemplates.hpp"
 #include "scenes/CameraSnap.hpp"
 #include "scenes/HouseTemplates.hpp"
@@ -77,8 +77,9 @@ void CheckMap(const engine::TiledMap& map) {
     for (const char* layer : {"Ground", "Obstacles", "Trees"})
         if (!map.layer(layer)) throw engine::AssetError(map.file + ": no tile layer \"" + std::string(layer) + "\"");
     if (Group(map, "TrackSpots").objects.size() < 2)
-        throw engine::AssetError(map.file + ": object group \"TrackSpots\": expected two spots or more (the "
-                                            "player's start and the goal)");
+        throw engine::AssetError(map.file +
+                                 ": object group \"TrackSpots\": expected two spots or more (the "
+                                 "player's start and the goal)");
     Group(map, "RouletteSpots");
     if (Group(map, "Goal").objects.empty())
         throw engine::AssetError(map.file + ": object group \"Goal\": expected the goal door");
@@ -93,8 +94,8 @@ std::shared_ptr<StageAssets> LoadAssets(World& world) {
     } catch (const nlohmann::json::parse_error& e) {
         throw engine::AssetError(file + ": not valid JSON (" + e.what() + ")");
     }
-    assets->layers = doc.contains("layers") ? engine::load_layers(doc.at("layers"), file)
-                                            : engine::LayerTable::defaults();
+    assets->layers =
+        doc.contains("layers") ? engine::load_layers(doc.at("layers"), file) : engine::LayerTable::defaults();
     world.physics().set_layers(assets->layers);
     assets->config = ParseStageConfig(doc, file);
     assets->actors = ActorTemplates::Load(doc, world, file);
@@ -143,7 +144,8 @@ void BuildOutskirts(World& w, SceneObject& root, const StageAssets& a) {
     auto& wood = w.create_object("OutskirtsWood", &root).add_component<engine::TileMap>();
     wood.order = -5;  // with the farm's trees
     wood.set_tileset(tiles);
-    const engine::BoundsInt all{{-kOutskirtsX, -kOutskirtsY, 0}, {a.map.width + 2 * kOutskirtsX, a.map.height + 2 * kOutskirtsY, 1}};
+    const engine::BoundsInt all{{-kOutskirtsX, -kOutskirtsY, 0},
+                                {a.map.width + 2 * kOutskirtsX, a.map.height + 2 * kOutskirtsY, 1}};
     ground.resize(all);
     wood.resize(all);
     for (int y = all.y_min(); y < all.y_max(); ++y)

@@ -33,7 +33,8 @@ void ReadHouses(const engine::JsonReader& top, StageConfig& c) {
         const engine::JsonReader r(h[i], "houses[" + std::to_string(i) + "]", top.file());
         HouseConfig& house = c.houses[i];
         house.Level = r.integer("Level", 1);
-        if (house.Level != static_cast<int>(i) + 1) r.fail("Level", "expected " + std::to_string(i + 1) + " (levels in order)");
+        if (house.Level != static_cast<int>(i) + 1)
+            r.fail("Level", "expected " + std::to_string(i + 1) + " (levels in order)");
         house.reward = r.integer("reward", 0);
         house.sprite = r.text("sprite");
         house.deadSprite = r.text("deadSprite");
@@ -47,7 +48,8 @@ void ReadHud(const engine::JsonReader& h, StageConfig& c) {
     c.ActionSpriteList = h.texts("ActionSpriteList", 4);
     for (size_t i = 0; i < 4; ++i)
         for (size_t j = 0; j < i; ++j)
-            if (c.ActionSpriteList[i] == c.ActionSpriteList[j]) h.fail("ActionSpriteList", "expected four different icons");
+            if (c.ActionSpriteList[i] == c.ActionSpriteList[j])
+                h.fail("ActionSpriteList", "expected four different icons");
     c.HouseSprites = h.texts("HouseSprites", 4);
     c.TowerSprites = h.texts("TowerSprites", 3);
 }
@@ -82,9 +84,7 @@ StageConfig LoadStageConfig(const std::string& path) {
     json doc;
     try {
         doc = json::parse(engine::Resources::read_file(path));
-    } catch (const json::parse_error& e) {
-        throw engine::AssetError(path + ": not valid JSON (" + e.what() + ")");
-    }
+    } catch (const json::parse_error& e) { throw engine::AssetError(path + ": not valid JSON (" + e.what() + ")"); }
     return ParseStageConfig(doc, path);
 }
 

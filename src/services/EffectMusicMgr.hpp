@@ -31,7 +31,7 @@ public:
     engine::AudioSource* wolfSource = nullptr;
     engine::AudioSource* backgroundSource = nullptr;
     engine::AudioSource* loadingSource = nullptr;
-    engine::AudioSource* playerSource = nullptr;  // the step sound, driven by the player avatar
+    engine::AudioSource* playerSource = nullptr;     // the step sound, driven by the player avatar
     engine::AudioSource* interfaceSource = nullptr;  // child 5: taps and the roulette
 
     // Takes the sources and loads the clips. A clip that is missing is an error line, not a stop:

@@ -76,8 +76,8 @@ void RewardedAdsManager::GiveReward() {
 
 void RewardedAdsManager::GiveStageReward(const std::function<void()>& grant) {
     if (!gameMgr || !grant) {
-        world().log().error("RewardedAdsManager: no stage is running; the bonus " +
-                            std::string(EnumName(curAdMode)) + " is not given");
+        world().log().error("RewardedAdsManager: no stage is running; the bonus " + std::string(EnumName(curAdMode)) +
+                            " is not given");
         return;
     }
     grant();

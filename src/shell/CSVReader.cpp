@@ -34,7 +34,9 @@ size_t SkipDigits(const std::string& s, size_t at) {
     return at;
 }
 
-size_t SkipSign(const std::string& s, size_t at) { return at < s.size() && (s[at] == '+' || s[at] == '-') ? at + 1 : at; }
+size_t SkipSign(const std::string& s, size_t at) {
+    return at < s.size() && (s[at] == '+' || s[at] == '-') ? at + 1 : at;
+}
 
 // [+-]?[0-9]+
 bool IsIntText(const std::string& s) {

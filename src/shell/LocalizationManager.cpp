@@ -13,20 +13,16 @@ LocalizationManager::~LocalizationManager() {
 
 void LocalizationManager::on_create() {
     // A second front-end object goes; the first one stays for the whole run.
-    if (instance == nullptr)
-        instance = this;
-    else if (instance != this)
-        world().destroy(object());
+    if (instance == nullptr) instance = this;
+    else if (instance != this) world().destroy(object());
 }
 
 void LocalizationManager::LoadLocalizedText(const std::string& fileName) {
     localizedText.emplace();
     std::string file = fileName + ".txt";
     engine::Resources& res = world().resources();
-    if (res.raw_exists(file))
-        FillTable(file);
-    else
-        world().log().error("Cannot find file");
+    if (res.raw_exists(file)) FillTable(file);
+    else world().log().error("Cannot find file");
     isReady = true;
 }
 

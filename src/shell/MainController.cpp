@@ -41,8 +41,8 @@ struct TableCell {
     const CSVReader::Value& Get(const char* column) const {
         auto it = row.find(column);
         if (it == row.end())
-            throw engine::AssetError(std::string(kStageTable) + " line " + std::to_string(line) + ": no value in column \"" +
-                                     column + "\"");
+            throw engine::AssetError(std::string(kStageTable) + " line " + std::to_string(line) +
+                                     ": no value in column \"" + column + "\"");
         return it->second;
     }
     [[noreturn]] void Fail(const char* column, const std::string& expected) const {
@@ -84,10 +84,8 @@ void MainController::on_create() {
     w.keep_alive(object());
     w.device().request_resolution(1280, 720);
     launch(ShowLogo());
-    if (musicMgr)
-        musicMgr->Initialize();
-    else
-        w.log().error("MainController: no sound manager (musicMgr) is set; the game stays silent");
+    if (musicMgr) musicMgr->Initialize();
+    else w.log().error("MainController: no sound manager (musicMgr) is set; the game stays silent");
     ParsingCSV();
     LoadUserData();
     w.device().set_never_sleep(true);
@@ -258,8 +256,8 @@ void MainController::ClearCrrStage() {
     engine::SettingsStore& store = world().settings();
     int s = store.get_int("STAGE");
     if (UserClearStage < s) return;  // only clearing the furthest stage reached advances
-    int next = MapCSVInfos.count(UserClearStage + 1) ? UserClearStage + 1
-                                                     : UserClearStage - (UserClearStage % 100) + 101;
+    int next =
+        MapCSVInfos.count(UserClearStage + 1) ? UserClearStage + 1 : UserClearStage - (UserClearStage % 100) + 101;
     UserClearStage = next;
     // Never below what another copy of the game reached meanwhile.
     store.raise_int("STAGE", UserClearStage);

@@ -82,8 +82,10 @@ void InGameMgr::Initialize() {
         w.log().error("InGameMgr: the stage table has no record for stage " +
                       std::to_string(mainCtr ? mainCtr->UserClearStage : 0) + "; the stage has no wolves");
     }
-    const int houseLevels = static_cast<int>(std::min({HouseTemplates.size(), HouseRoots.size(), size_t{HOUSE_NUMBER}}));
-    const int towerLevels = static_cast<int>(std::min({TowerTemplates.size(), TowerRoots.size(), size_t{TOWER_NUMBER}}));
+    const int houseLevels =
+        static_cast<int>(std::min({HouseTemplates.size(), HouseRoots.size(), size_t{HOUSE_NUMBER}}));
+    const int towerLevels =
+        static_cast<int>(std::min({TowerTemplates.size(), TowerRoots.size(), size_t{TOWER_NUMBER}}));
     for (int level = 1; level <= houseLevels; ++level) {
         HousePool.emplace_back();
         MakeObjectPool(BuildItem::House, 10, HouseTemplates[level - 1], HouseRoots[level - 1], HousePool.back());
@@ -122,8 +124,8 @@ void InGameMgr::Initialize() {
     if (crrMap.BirdCount >= 1) birdRoutine = launch(BirdTracking());
 }
 
-void InGameMgr::MakeObjectPool(BuildItem item, int count, const engine::ObjectTemplate& tmpl,
-                               engine::SceneObject* root, ObjectList& pool) {
+void InGameMgr::MakeObjectPool(BuildItem item, int count, const engine::ObjectTemplate& tmpl, engine::SceneObject* root,
+                               ObjectList& pool) {
     if (!tmpl.build) {
         world().log().error("InGameMgr: no template for the pool of " + std::string(EnumName(item)));
         return;
@@ -790,7 +792,8 @@ void InGameMgr::on_physics_step() {
     for (size_t k = n; k < WolfIndicators.size(); ++k) Show(WolfIndicators[k], false);
     bool chased = false;
     for (engine::SceneObject* root : WolfActivePool)
-        if (WolfMgr* wolf = WolfOf(root); wolf && root->active() && wolf->curTrackingMode == WolfMgr::TrackMode::PlayerTracking)
+        if (WolfMgr* wolf = WolfOf(root);
+            wolf && root->active() && wolf->curTrackingMode == WolfMgr::TrackMode::PlayerTracking)
             chased = true;
     if (uiCtr) {
         uiCtr->SetChaseWarning(chased);

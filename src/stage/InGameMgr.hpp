@@ -93,7 +93,7 @@ public:
     int ResultReward = 0;
 
     ~InGameMgr() override;
-    void on_create() override;       // runs Initialize
+    void on_create() override;        // runs Initialize
     void on_physics_step() override;  // the wolf markers
 
     // Start of play.

@@ -85,7 +85,8 @@ void NumberPlates::on_late_frame() {
         const engine::vec3 own = natural_.try_emplace(plate, plate->local_position()).first->second;
         const auto* sprite = plate->get_component<engine::SpriteRenderer>();
         const engine::vec3 at = house->object().position() + own;
-        plates.push_back({{at.x, at.y}, sprite ? sprite->size : engine::vec2{0.5f, 0.36f}, house->Level, house->number});
+        plates.push_back(
+            {{at.x, at.y}, sprite ? sprite->size : engine::vec2{0.5f, 0.36f}, house->Level, house->number});
     }
     const std::vector<engine::vec2> places = Arrange(plates);
     for (size_t i = 0; i < houses_.size(); ++i) {

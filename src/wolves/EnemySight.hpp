@@ -17,7 +17,7 @@ class SceneObject;
 // Its object stays at the world origin, since the vertices are world positions.
 class EnemySight : public engine::Component {
 public:
-    static constexpr int rayCount = 20;        // angular steps; one ray more than steps
+    static constexpr int rayCount = 20;  // angular steps; one ray more than steps
     static constexpr float viewDistance = 3;
     static constexpr float kReachSlack = 0.1f;  // the farmer looked for a little past the rays' reach
 

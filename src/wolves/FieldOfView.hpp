@@ -54,8 +54,8 @@ public:
 
 private:
     std::vector<DebugLine> debugLines;
-    std::vector<engine::vec2> rayDirs;         // the lines' rays, kept from frame to frame
-    std::vector<engine::vec3> lineDirs;        // and the lines' own directions
+    std::vector<engine::vec2> rayDirs;   // the lines' rays, kept from frame to frame
+    std::vector<engine::vec3> lineDirs;  // and the lines' own directions
     std::vector<engine::RaycastHit> rayHits;
     float dirsSight = 0, dirsAngle = 0, dirsResolution = -1;  // what the directions were made for
 };

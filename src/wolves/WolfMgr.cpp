@@ -421,10 +421,8 @@ void WolfMgr::HitByBullet(SceneObject* bullet, bool solid) {
     }
     LoseHealth(tower->TowerPower);
     if (solid) Log("총알에 닿음");
-    if (isDied)
-        bullet->set_active(false);
-    else
-        tower->IncreaseActiveBullet();
+    if (isDied) bullet->set_active(false);
+    else tower->IncreaseActiveBullet();
 }
 
 void WolfMgr::TouchHouse(SceneObject* house, bool solid) {

@@ -15,9 +15,9 @@ TEST(ScriptedAds, AnAdvertIsAnsweredAsScriptedAndLaterThanItsRequest) {
         const char* name;
         bool ready;
         Answer answer;
-        bool second_request;        // another advert asked for while the first shows
+        bool second_request;  // another advert asked for while the first shows
         AdResult result;
-        double answered_after;      // real seconds
+        double answered_after;  // real seconds
     };
     const Case cases[] = {
         {"finished after five seconds", true, Answer::finished, false, AdResult::finished, 5},
@@ -45,9 +45,7 @@ TEST(ScriptedAds, AnAdvertIsAnsweredAsScriptedAndLaterThanItsRequest) {
         ASSERT_TRUE(result);
         EXPECT_EQ(*result, c.result);
         EXPECT_NEAR(answered_at - 10, c.answered_after, 1.0 / 60 + 1e-9);
-        if (c.second_request) {
-            EXPECT_EQ(second, AdResult::failed);
-        }
+        if (c.second_request) { EXPECT_EQ(second, AdResult::failed); }
         EXPECT_FALSE(ads.showing());
     }
 }

@@ -81,9 +81,9 @@ TEST(FrameOrder, OneFrameRunsItsPhasesInTheFixedOrder) {
     w.input().push_pointer({PointerPhase::up, 0, {100, 100}});
     w.frame(0.05);  // two physics steps
     const Trace expected = {
-        "input",        "first frame",  "physics hook", "physics wait", "physics hook",
-        "physics wait", "frame hook",   "frame wait",   "seconds wait", "late hook",
-        "draw",         "end wait",     "removed",      "next scene built", "scene Next",
+        "input",        "first frame", "physics hook", "physics wait",     "physics hook",
+        "physics wait", "frame hook",  "frame wait",   "seconds wait",     "late hook",
+        "draw",         "end wait",    "removed",      "next scene built", "scene Next",
     };
     EXPECT_EQ(trace, expected);
 }
@@ -119,22 +119,21 @@ TEST(FrameOrder, FirstFrameHooksRunOnceInALifeOnTheFrameAfterCreationOrShowing) 
     SceneObject& early = w.create_object("early");
     early.add_component<Life>(&trace);
 
-    w.frame(1.0 / 60);                       // frame 1
-    w.frame(1.0 / 60);                       // frame 2: the maker makes two
-    shy.set_active(true);                    // between frames 2 and 3
-    w.frame(1.0 / 60);                       // frame 3
+    w.frame(1.0 / 60);     // frame 1
+    w.frame(1.0 / 60);     // frame 2: the maker makes two
+    shy.set_active(true);  // between frames 2 and 3
+    w.frame(1.0 / 60);     // frame 3
     early.set_active(false);
     early.set_active(true);
     shy.set_active(false);
     shy.set_active(true);
-    w.frame(1.0 / 60);                       // frame 4: no first frame again
+    w.frame(1.0 / 60);  // frame 4: no first frame again
     const Trace expected = {
-        "create early@0", "first early@1",  "frame early@1",
-        "create made@2",  "create maker@2", "frame early@2",  // the maker's hook comes first
-        "create shy@2",
-        "first made@3",   "first maker@3",  "first shy@3",
-        "frame shy@3",    "frame early@3",  "frame made@3",   "frame maker@3",
-        "frame shy@4",    "frame early@4",  "frame made@4",   "frame maker@4",
+        "create early@0", "first early@1", "frame early@1", "create made@2",
+        "create maker@2", "frame early@2",  // the maker's hook comes first
+        "create shy@2",   "first made@3",  "first maker@3", "first shy@3",
+        "frame shy@3",    "frame early@3", "frame made@3",  "frame maker@3",
+        "frame shy@4",    "frame early@4", "frame made@4",  "frame maker@4",
     };
     EXPECT_EQ(trace, expected);
 }

@@ -52,11 +52,10 @@ TEST(Input, APointerHitsTheTopMostShownWidgetThatCatchesIt) {
         const char* expected;  // nullptr: nothing
     };
     const Case cases[] = {
-        {{200, 200}, "left child"},     {{240, 240}, "left"},
-        {{460, 200}, "second sibling"}, {{360, 200}, "first sibling"},
-        {{600, 200}, "ground"},         {{600, 400}, "ground"},
-        {{800, 200}, "ground"},         {{200, 500}, "popup"},
-        {{900, 500}, "nested top"},     {{-10, -10}, nullptr},
+        {{200, 200}, "left child"},    {{240, 240}, "left"},   {{460, 200}, "second sibling"},
+        {{360, 200}, "first sibling"}, {{600, 200}, "ground"}, {{600, 400}, "ground"},
+        {{800, 200}, "ground"},        {{200, 500}, "popup"},  {{900, 500}, "nested top"},
+        {{-10, -10}, nullptr},
     };
     for (const Case& c : cases) {
         Widget* hit = Input::hit(w.roots(), c.at);
@@ -90,11 +89,17 @@ TEST(Input, AButtonClicksOnlyWhenPressedAndReleasedOverIt) {
         {"a release lost, then a press elsewhere", {{Step::down, in}, {Step::down, out}, {Step::up, in}}, true, 0},
         // A button is pressed by one finger at a time; a second one on it neither clicks nor cancels.
         {"a second finger lifts first",
-         {{Step::down, in, 1}, {Step::down, in2, 2}, {Step::up, in2, 2}, {Step::up, in, 1}}, true, 1},
+         {{Step::down, in, 1}, {Step::down, in2, 2}, {Step::up, in2, 2}, {Step::up, in, 1}},
+         true,
+         1},
         {"a second finger lifts first, the first slides off",
-         {{Step::down, in, 1}, {Step::down, in2, 2}, {Step::up, in2, 2}, {Step::up, out, 1}}, true, 0},
+         {{Step::down, in, 1}, {Step::down, in2, 2}, {Step::up, in2, 2}, {Step::up, out, 1}},
+         true,
+         0},
         {"a second finger on a released button",
-         {{Step::down, in, 1}, {Step::up, out, 1}, {Step::down, in2, 2}, {Step::up, in2, 2}}, true, 1},
+         {{Step::down, in, 1}, {Step::up, out, 1}, {Step::down, in2, 2}, {Step::up, in2, 2}},
+         true,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +130,9 @@ TEST(Input, ADragStaysWithTheWidgetItPressedWhereverThePointerGoes) {
     DragArea& pad = widget<DragArea>(ui, "pad", {200, 200}, {200, 200});
     Button& button = widget<Button>(ui, "button", {800, 200}, {200, 200});
     std::vector<std::string> seen;
-    auto note = [&](const char* what) { return [&seen, what](vec2 p) { seen.push_back(what + std::to_string(int(p.x))); }; };
+    auto note = [&](const char* what) {
+        return [&seen, what](vec2 p) { seen.push_back(what + std::to_string(int(p.x))); };
+    };
     pad.on_down = note("down ");
     pad.on_drag = note("drag ");
     pad.on_up = note("up ");

@@ -52,7 +52,8 @@ struct BadCase {
 TEST(JsonReader, EveryComplaintNamesTheFileTheKeyAndWhatWasExpected) {
     const std::vector<BadCase> cases = {
         {"missing", "1", [](const JsonReader& r) { r.number("w"); }, "t.json: key \"wolf.w\": missing"},
-        {"text for a number", "\"fast\"", [](const JsonReader& r) { r.number("v"); }, "t.json: key \"wolf.v\": expected a number"},
+        {"text for a number", "\"fast\"", [](const JsonReader& r) { r.number("v"); },
+         "t.json: key \"wolf.v\": expected a number"},
         {"below the least", "-1", [](const JsonReader& r) { r.number("v", 0); },
          "t.json: key \"wolf.v\": expected a number of at least 0.000000"},
         // Too large for a float: it would arrive as infinity and pass any lower bound.
@@ -67,9 +68,12 @@ TEST(JsonReader, EveryComplaintNamesTheFileTheKeyAndWhatWasExpected) {
          "t.json: key \"wolf.v\": expected a whole number from 1 to 1000000000"},
         {"above the ceiling", "101", [](const JsonReader& r) { r.integer("v", 0, 100); },
          "t.json: key \"wolf.v\": expected a whole number from 0 to 100"},
-        {"number for a flag", "1", [](const JsonReader& r) { r.flag("v"); }, "t.json: key \"wolf.v\": expected true or false"},
-        {"empty text", "\"\"", [](const JsonReader& r) { r.text("v"); }, "t.json: key \"wolf.v\": expected a non-empty text"},
-        {"short list", "[1]", [](const JsonReader& r) { r.numbers("v", 2); }, "t.json: key \"wolf.v\": expected a list of 2 numbers"},
+        {"number for a flag", "1", [](const JsonReader& r) { r.flag("v"); },
+         "t.json: key \"wolf.v\": expected true or false"},
+        {"empty text", "\"\"", [](const JsonReader& r) { r.text("v"); },
+         "t.json: key \"wolf.v\": expected a non-empty text"},
+        {"short list", "[1]", [](const JsonReader& r) { r.numbers("v", 2); },
+         "t.json: key \"wolf.v\": expected a list of 2 numbers"},
         {"text in a list of numbers", "[1, \"x\"]", [](const JsonReader& r) { r.pair("v"); },
          "t.json: key \"wolf.v\": expected a list of 2 numbers"},
         {"flat size", "[1, 0]", [](const JsonReader& r) { r.size("v"); },
@@ -80,7 +84,8 @@ TEST(JsonReader, EveryComplaintNamesTheFileTheKeyAndWhatWasExpected) {
          "t.json: key \"wolf.v\": expected a list of whole numbers of 0 or more"},
         {"number in a list of texts", "[\"a\", 2]", [](const JsonReader& r) { r.texts("v", 2); },
          "t.json: key \"wolf.v\": expected a list of non-empty texts"},
-        {"list for an object", "[]", [](const JsonReader& r) { r.sub("v"); }, "t.json: key \"wolf.v\": expected an object"},
+        {"list for an object", "[]", [](const JsonReader& r) { r.sub("v"); },
+         "t.json: key \"wolf.v\": expected an object"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,9 +94,7 @@ TEST(JsonReader, EveryComplaintNamesTheFileTheKeyAndWhatWasExpected) {
         try {
             c.read(r);
             ADD_FAILURE() << "accepted";
-        } catch (const AssetError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        } catch (const AssetError& e) { EXPECT_EQ(std::string(e.what()), c.message); }
     }
 }
 
@@ -99,9 +102,7 @@ TEST(JsonReader, AFileThatIsNoObjectIsNamedWithoutAKey) {
     try {
         JsonReader(json::array(), "", "t.json");
         ADD_FAILURE() << "accepted";
-    } catch (const AssetError& e) {
-        EXPECT_EQ(std::string(e.what()), "t.json: expected an object");
-    }
+    } catch (const AssetError& e) { EXPECT_EQ(std::string(e.what()), "t.json: expected an object"); }
 }
 
 }  // namespace

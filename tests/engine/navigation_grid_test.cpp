@@ -200,7 +200,8 @@ TEST(NavigationGrid, LineWalkableAsEverySampleTried) {
                 const vec2 p = o + d * (static_cast<float>(i) / samples);
                 vec2 q{p.x - g.settings().origin.x, p.y - g.settings().origin.y};
                 if (g.settings().cell_size != 1) q = {q.x / g.settings().cell_size, q.y / g.settings().cell_size};
-                if (!g.walkable({static_cast<int>(std::floor(q.x)), static_cast<int>(std::floor(q.y)), 0})) return false;
+                if (!g.walkable({static_cast<int>(std::floor(q.x)), static_cast<int>(std::floor(q.y)), 0}))
+                    return false;
             }
         return true;
     };
@@ -214,9 +215,9 @@ TEST(NavigationGrid, LineWalkableAsEverySampleTried) {
             vec2 a{uniform(lo.x, hi.x), uniform(lo.y, hi.y)};
             vec2 b = a + vec2{uniform(-8, 8), uniform(-8, 8)} * cell;
             switch (trial % 5) {
-                case 0: b.y = a.y; break;  // along a row
-                case 1: b.x = a.x; break;  // along a column
-                case 2: a.x = b.x = lo.x + static_cast<float>(rng() % 40) * cell; break;  // on a cell edge
+                case 0: b.y = a.y; break;                                                            // along a row
+                case 1: b.x = a.x; break;                                                            // along a column
+                case 2: a.x = b.x = lo.x + static_cast<float>(rng() % 40) * cell; break;             // on a cell edge
                 case 3: b = a + vec2{uniform(-0.05f, 0.05f), uniform(-0.05f, 0.05f)} * cell; break;  // short
                 default: break;
             }

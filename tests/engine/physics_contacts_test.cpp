@@ -106,7 +106,7 @@ TEST(PhysicsContacts, SolidContactBeginsStaysAndEndsWithPointsOnBothObjects) {
     EXPECT_NEAR(begin->points[0].x, 1.5f, 0.05f);
     EXPECT_NEAR(begin->points[0].y, 0.0f, 0.05f);
     EXPECT_NEAR(begin->normal.x, 1.0f, 1e-3f);  // from A towards B
-    EXPECT_NEAR(a.position().x, 1.0f, 0.05f);     // stopped by the wall
+    EXPECT_NEAR(a.position().x, 1.0f, 0.05f);   // stopped by the wall
     EXPECT_GT(probe(a).count("stay"), 5);
     EXPECT_FALSE(probe(a).first("stay")->points.empty());
 
@@ -170,7 +170,8 @@ TEST(PhysicsContacts, PointsAgainstATileMapFallInTheTouchedCell) {
         ASSERT_NE(begin, nullptr);
         ASSERT_FALSE(begin->points.empty());
         for (const Report& r : probe(a).log)
-            for (vec2 p : r.points) EXPECT_TRUE(map.has_tile(map.world_to_cell(p))) << r.kind << " " << p.x << ", " << p.y;
+            for (vec2 p : r.points)
+                EXPECT_TRUE(map.has_tile(map.world_to_cell(p))) << r.kind << " " << p.x << ", " << p.y;
     }
 }
 
@@ -184,7 +185,7 @@ TEST(PhysicsContacts, KinematicShapeMovingIntoDynamicBodyPushesIt) {
     EXPECT_EQ(probe(k).count("begin"), 1);
     EXPECT_EQ(probe(d).first("begin")->other, "K");
     EXPECT_NEAR(k.position().x, 30 * kStep * 2, 1e-3f);  // nothing stops a kinematic body
-    EXPECT_GT(d.position().x, k.position().x + 0.9f);   // the dynamic one was pushed ahead of it
+    EXPECT_GT(d.position().x, k.position().x + 0.9f);    // the dynamic one was pushed ahead of it
 }
 
 TEST(PhysicsContacts, SwitchingBetweenSolidAndAreaWhileOverlappingEndsOneKindAndBeginsTheOther) {
@@ -281,7 +282,8 @@ TEST(PhysicsContacts, BrokenLayerTablesNameTheKeyAndWhatWasExpected) {
         {R"({"names": ["Wolf", "Wolf"], "matrix": {}})", "\"Wolf\" is named twice"},
         {R"({"names": ["Default"]})", "key \"layers.matrix\": expected an object"},
         {R"({"names": ["Default"], "matrix": {"Wulf": []}})", "unknown layer \"Wulf\" (the layers are: Default)"},
-        {R"({"names": ["Default"], "matrix": {"Default": "Default"}})", "key \"layers.matrix.Default\": expected a list"},
+        {R"({"names": ["Default"], "matrix": {"Default": "Default"}})",
+         "key \"layers.matrix.Default\": expected a list"},
         {R"({"names": ["Default", "Wolf"], "matrix": {"Wolf": ["Default", "Hous"]}})",
          "key \"layers.matrix.Wolf[1]\": unknown layer \"Hous\""},
     };

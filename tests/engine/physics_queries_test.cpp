@@ -73,9 +73,7 @@ TEST(PhysicsQueries, RayFindsTheNearestShapeOnItsMask) {
         RaycastHit h = p.raycast(c.origin, c.dir, c.length, c.mask, c.triggers);
         EXPECT_EQ(h.hit, c.expected != nullptr);
         EXPECT_EQ(h.object, c.expected);
-        if (c.expected) {
-            EXPECT_NEAR(h.distance, c.distance, 0.02f);
-        }
+        if (c.expected) { EXPECT_NEAR(h.distance, c.distance, 0.02f); }
     }
     RaycastHit inside = p.raycast({3.2f, 0.1f}, {1, 0}, 10, 1u << 1);
     EXPECT_NEAR(inside.point.x, 3.2f, 1e-5f);
@@ -155,11 +153,27 @@ TEST(PhysicsQueries, ShapesFollowWhateverMovesTheirParents) {
     };
     const Case cases[] = {
         {"nothing moved", [] {}, {1, 0}},
-        {"the grandparent moved", [&] { farm.set_position({3, 2}); }, {4, 2}},
-        {"the parent turned a quarter", [&] { pen.set_local_rotation({0, 0, 90}); }, {3, 3}},
-        {"the grandparent scaled", [&] { farm.set_local_scale({2, 2, 1}); }, {3, 4}},
+        {"the grandparent moved",
+         [&] {
+             farm.set_position({3, 2});
+         },
+         {4, 2}},
+        {"the parent turned a quarter",
+         [&] {
+             pen.set_local_rotation({0, 0, 90});
+         },
+         {3, 3}},
+        {"the grandparent scaled",
+         [&] {
+             farm.set_local_scale({2, 2, 1});
+         },
+         {3, 4}},
         {"the parent went to the barn", [&] { pen.set_parent(&barn, false); }, {-6, -5}},
-        {"the barn moved", [&] { barn.set_position({-6, 0}); }, {-6, 1}},
+        {"the barn moved",
+         [&] {
+             barn.set_position({-6, 0});
+         },
+         {-6, 1}},
         {"the post left its parents", [&] { post.set_parent(nullptr, false); }, {1, 0}},
     };
     for (const Case& c : cases) {
@@ -199,9 +213,7 @@ TEST(PhysicsQueries, EachLayerSeesItsBodiesAfterTheStepWhateverWasAskedBefore) {
         for (int k : {i % 2, 1 - i % 2}) {
             SceneObject& o = *animals[k];
             EXPECT_TRUE(found_at(o, o.position().xy())) << o.name() << " after move " << i;
-            if (i > 0) {
-                EXPECT_FALSE(found_at(o, was[k])) << o.name() << " still where it was before move " << i;
-            }
+            if (i > 0) { EXPECT_FALSE(found_at(o, was[k])) << o.name() << " still where it was before move " << i; }
         }
     }
 }

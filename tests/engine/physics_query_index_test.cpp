@@ -77,15 +77,18 @@ struct Farm {
                 case 5:
                     if (auto* c = o->get_component<Collider>()) c->enabled = !c->enabled;
                     break;
-                case 6: maps[static_cast<size_t>(whole(0, 2))]->set_tile({whole(-2, 19), whole(-1, 14), 0}, whole(-1, 0)); break;
+                case 6:
+                    maps[static_cast<size_t>(whole(0, 2))]->set_tile({whole(-2, 19), whole(-1, 14), 0}, whole(-1, 0));
+                    break;
             }
         }
     }
 };
 
 uint32_t AnyMask(std::mt19937& rng) {
-    static const uint32_t masks[] = {LayerTable::all, 1u << 4, 1u << 5, (1u << 4) | (1u << 5), 0x3u, 1u << 2,
-                                     (1u << 1) | (1u << 4), (1u << 4) | (1u << 6), 0};
+    static const uint32_t masks[] = {
+        LayerTable::all,       1u << 4, 1u << 5, (1u << 4) | (1u << 5), 0x3u, 1u << 2, (1u << 1) | (1u << 4),
+        (1u << 4) | (1u << 6), 0};
     return masks[rng() % (sizeof masks / sizeof masks[0])];
 }
 
@@ -118,7 +121,7 @@ std::ostream& operator<<(std::ostream& s, const Ray& r) {
 TEST(PhysicsQueryIndex, AnswersAsBox2DsOwnTreeWhateverTheShapesWentThrough) {
     Farm farm;
     farm.map("Trees", 4, {-3.25f, -2.5f}, 0, {1, 1});
-    farm.map("Rocks", 5, {2, 1}, 30, {0.75f, 0.5f});  // turned, with cells of their own size
+    farm.map("Rocks", 5, {2, 1}, 30, {0.75f, 0.5f});    // turned, with cells of their own size
     farm.map("Bushes", 6, {-3.25f, -2.5f}, 0, {1, 1});  // over the trees' cells
     for (int i = 0; i < 80; ++i) farm.thing();
     Physics& p = farm.w.physics();
@@ -214,9 +217,18 @@ TEST(PhysicsQueryIndex, ARepeatedFanSeesEveryChangeOfTheMap) {
         const char* what;
         std::function<void()> change;
     } changes[] = {
-        {"a tree cut", [&] { trees.remove_tile(trees.world_to_cell({11.5f, 7.5f, 0})); }},
-        {"a tree planted", [&] { trees.set_tile(trees.world_to_cell({10.5f, 8.5f, 0}), 0); }},
-        {"the map moved", [&] { map_object.set_position({0.4f, -0.3f, 0}); }},
+        {"a tree cut",
+         [&] {
+             trees.remove_tile(trees.world_to_cell({11.5f, 7.5f, 0}));
+         }},
+        {"a tree planted",
+         [&] {
+             trees.set_tile(trees.world_to_cell({10.5f, 8.5f, 0}), 0);
+         }},
+        {"the map moved",
+         [&] {
+             map_object.set_position({0.4f, -0.3f, 0});
+         }},
         {"its collider switched off", [&] { map_object.get_component<TileMapCollider>()->enabled = false; }},
         {"its collider switched on", [&] { map_object.get_component<TileMapCollider>()->enabled = true; }},
         {"the map hidden", [&] { map_object.set_active(false); }},

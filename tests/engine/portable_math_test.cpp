@@ -71,7 +71,8 @@ TEST(PortableMath, WithinTwoUnitsInTheLastPlace) {
         // The float ones are the double ones rounded: the nearest float, but for a tie.
         const float fa = static_cast<float>(a), fb = static_cast<float>(b);
         ASSERT_EQ(std::sin(fa), static_cast<float>(std::sin(static_cast<double>(fa)))) << fa;
-        ASSERT_NEAR(std::atan2(fa, fb), static_cast<float>(atan2l(fa, fb)), 1e-6f * std::fabs(std::atan2(fa, fb)) + 1e-30f);
+        ASSERT_NEAR(std::atan2(fa, fb), static_cast<float>(atan2l(fa, fb)),
+                    1e-6f * std::fabs(std::atan2(fa, fb)) + 1e-30f);
     }
     const char* names[5] = {"sin", "cos", "atan2", "acos", "hypot"};
     for (int k = 0; k < 5; ++k) EXPECT_LT(worst[k], 2.0) << names[k];
@@ -82,8 +83,8 @@ TEST(PortableMath, WithinTwoUnitsInTheLastPlace) {
 TEST(PortableMath, SincosIsSinAndCos) {
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> any(-800, 800), tiny(-1e-8, 1e-8), far(-1e8, 1e8);
-    std::vector<double> xs{0.0, -0.0, 0x1p-27, -0x1p-27, M_PI / 4, M_PI / 2, M_PI, 3 * M_PI / 2, 1e6, 2e6,
-                           inf, -inf, std::nan("")};
+    std::vector<double> xs{0.0,          -0.0, 0x1p-27, -0x1p-27, M_PI / 4, M_PI / 2,    M_PI,
+                           3 * M_PI / 2, 1e6,  2e6,     inf,      -inf,     std::nan("")};
     for (int i = 0; i < 100000; ++i) xs.push_back(i % 10 == 0 ? tiny(rng) : i % 10 == 1 ? far(rng) : any(rng));
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); };
     for (double x : xs) {

@@ -27,8 +27,8 @@ std::string wav(double seconds) {
     auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
     uint32_t data = static_cast<uint32_t>(seconds * 16000);
-    return "RIFF" + u32(36 + data) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) +
-           u16(2) + u16(16) + "data" + u32(data) + std::string(data, '\0');
+    return "RIFF" + u32(36 + data) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) +
+           u16(16) + "data" + u32(data) + std::string(data, '\0');
 }
 
 class ResourcesTest : public ::testing::Test {
@@ -56,12 +56,9 @@ TEST_F(ResourcesTest, AResourceIsFoundByItsPathWithAnyExtensionInTheFirstRootTha
         const char* text;  // nullptr: not found
     };
     const Case cases[] = {
-        {"CSV/MapCsv", "STAGE\n101\n"},
-        {"Text/notes", "only in the build tree"},
-        {"Text/bare", "no extension"},
-        {"CSV/Map", nullptr},
-        {"CSV/Missing", nullptr},
-        {"Nowhere/MapCsv", nullptr},
+        {"CSV/MapCsv", "STAGE\n101\n"}, {"Text/notes", "only in the build tree"},
+        {"Text/bare", "no extension"},  {"CSV/Map", nullptr},
+        {"CSV/Missing", nullptr},       {"Nowhere/MapCsv", nullptr},
     };
     Resources r = store();
     for (const Case& c : cases) {
@@ -74,9 +71,7 @@ TEST_F(ResourcesTest, AResourceIsFoundByItsPathWithAnyExtensionInTheFirstRootTha
         try {
             r.load_text(c.path);
             ADD_FAILURE() << "no error for a missing resource";
-        } catch (const AssetError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
-        }
+        } catch (const AssetError& e) { EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what(); }
     }
 }
 
@@ -99,9 +94,7 @@ TEST_F(ResourcesTest, TheClipsOfAFolderComeOnceEachByNameWithTheirLength) {
     try {
         store().load_clips("Audio/House", audio);
         ADD_FAILURE() << "no error for a broken clip";
-    } catch (const AssetError& e) {
-        EXPECT_NE(std::string(e.what()).find("lv4.wav"), std::string::npos) << e.what();
-    }
+    } catch (const AssetError& e) { EXPECT_NE(std::string(e.what()).find("lv4.wav"), std::string::npos) << e.what(); }
 }
 
 }  // namespace

@@ -225,9 +225,8 @@ TEST(Routine, HidingEndsTheRoutinesOfTheObjectAndItsDescendantsAndShowingRestart
     SceneObject& child = root.add_child("child");
     SceneObject& grandchild = child.add_child("grandchild");
     SceneObject& other = w.create_object("other");
-    Host* hosts[] = {&root.add_component<Host>(), &child.add_component<Host>(),
-                     &grandchild.add_component<Host>(), &grandchild.add_component<Host>(),
-                     &other.add_component<Host>()};
+    Host* hosts[] = {&root.add_component<Host>(), &child.add_component<Host>(), &grandchild.add_component<Host>(),
+                     &grandchild.add_component<Host>(), &other.add_component<Host>()};
     bool destroyed[5] = {};
     int resumes[5] = {};
     RoutineHandle handles[5];

@@ -116,7 +116,8 @@ TEST(Scene, ABackgroundLoadStopsAtNinetyPercentUntilActivationIsAllowed) {
     w.scenes().set_load_seconds(0.5);
     uint64_t built_in = 0;
     LoadState state;
-    w.scenes().register_builder("Loading", [&](World& world) { world.create_object("loader").add_component<Loader>(&state); });
+    w.scenes().register_builder("Loading",
+                                [&](World& world) { world.create_object("loader").add_component<Loader>(&state); });
     w.scenes().register_builder("Target", [&](World& world) { built_in = world.time().frame; });
     w.switch_scene_now("Loading");
     std::shared_ptr<SceneLoad> op;
@@ -128,9 +129,7 @@ TEST(Scene, ABackgroundLoadStopsAtNinetyPercentUntilActivationIsAllowed) {
         ASSERT_TRUE(op);
         EXPECT_GE(op->progress, last);
         EXPECT_LE(op->progress, 0.9f);
-        if (frame < 30) {
-            EXPECT_LT(op->progress, 0.9f) << frame;
-        }
+        if (frame < 30) { EXPECT_LT(op->progress, 0.9f) << frame; }
         last = op->progress;
     }
     EXPECT_GE(op->progress, 0.9f) << "loaded, as far as a held load goes";

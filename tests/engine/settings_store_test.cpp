@@ -11,9 +11,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -264,16 +264,16 @@ const BadFile kBadFiles[] = {
      },
      "malformed"},
     {"ForeignSchema",
-     [](const fs::path& p) { raw_sql(p, "CREATE TABLE scores (who TEXT, points INT); INSERT INTO scores VALUES ('a', 1)"); },
+     [](const fs::path& p) {
+         raw_sql(p, "CREATE TABLE scores (who TEXT, points INT); INSERT INTO scores VALUES ('a', 1)");
+     },
      "wrong schema"},
-    {"ForeignSettingsTable",
-     [](const fs::path& p) { raw_sql(p, "CREATE TABLE settings (key TEXT, value TEXT)"); },
+    {"ForeignSettingsTable", [](const fs::path& p) { raw_sql(p, "CREATE TABLE settings (key TEXT, value TEXT)"); },
      "wrong schema"},
     // A crashed program's log beside its database must go aside with it, not be replayed into the new store.
     {"ForeignSchemaWithLog",
      [](const fs::path& p) {
-         raw_sql(p, "PRAGMA journal_mode = WAL; CREATE TABLE scores (who TEXT); INSERT INTO scores VALUES ('b')",
-                 true);
+         raw_sql(p, "PRAGMA journal_mode = WAL; CREATE TABLE scores (who TEXT); INSERT INTO scores VALUES ('b')", true);
      },
      "wrong schema"},
 };
@@ -302,9 +302,7 @@ TEST_P(BadFileTest, IsReportedSetAsideAndReplacedByAnEmptyStore) {
     const std::string aside = path + ".corrupt-1";
     ASSERT_TRUE(fs::exists(aside));
     EXPECT_EQ(snapshot(aside), before);
-    if (wal_before) {
-        EXPECT_EQ(read_bytes(aside + "-wal"), *wal_before);
-    }
+    if (wal_before) { EXPECT_EQ(read_bytes(aside + "-wal"), *wal_before); }
 
     log_.clear_captured();
     auto store = open(path);
@@ -439,7 +437,6 @@ TEST_F(SettingsStoreTest, KilledWriterLosesNoReportedValue) {
     EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
 }
 
-
 // ---- faults of the machine, not of the file: the file stays as it is ------------------------
 
 // A disk with no room left, as SQLite sees it: every write and every growth of the shared-memory
@@ -496,10 +493,14 @@ struct FullDisk {
         methods.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** p) {
             return full ? SQLITE_IOERR_SHMSIZE : base->xShmMap(inner(f), page, size, extend, p);
         };
-        methods.xShmLock = [](sqlite3_file* f, int o, int n, int flags) { return base->xShmLock(inner(f), o, n, flags); };
+        methods.xShmLock = [](sqlite3_file* f, int o, int n, int flags) {
+            return base->xShmLock(inner(f), o, n, flags);
+        };
         methods.xShmBarrier = [](sqlite3_file* f) { base->xShmBarrier(inner(f)); };
         methods.xShmUnmap = [](sqlite3_file* f, int del) { return base->xShmUnmap(inner(f), del); };
-        methods.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return base->xFetch(inner(f), o, n, p); };
+        methods.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+            return base->xFetch(inner(f), o, n, p);
+        };
         methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return base->xUnfetch(inner(f), o, p); };
         return &methods;
     }
@@ -516,8 +517,7 @@ struct FullTmpfs {
     void fill() const {
         std::ofstream out(mount_point / "filler", std::ios::binary);
         const std::string block(4096, '\0');
-        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
-        }
+        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {}
     }
     ~FullTmpfs() {
         if (mounted) std::system(("umount " + mount_point.string()).c_str());
@@ -544,10 +544,8 @@ const KeptFile kKeptFiles[] = {
          FullDisk::uninstall();
      },
      true},
-    {"UnreadableFile",
-     [](const fs::path& p) { return geteuid() != 0 && chmod(p.c_str(), 0) == 0; },
-     [](const fs::path& p) { chmod(p.c_str(), 0600); },
-     false},
+    {"UnreadableFile", [](const fs::path& p) { return geteuid() != 0 && chmod(p.c_str(), 0) == 0; },
+     [](const fs::path& p) { chmod(p.c_str(), 0600); }, false},
 };
 
 class KeptFileTest : public SettingsStoreTest, public testing::WithParamInterface<KeptFile> {};
@@ -757,8 +755,9 @@ TEST_F(SettingsStoreTest, AKillNeverSplitsARewardFromItsClear) {
 TEST_F(SettingsStoreTest, CashBeyondTheGameRangeReadsAtItsEndAndTextIsTold) {
     const std::string path = file();
     open(path)->set_int("CASH", 0);
-    raw_sql(path, "UPDATE settings SET int_value = 9223372036854775807 WHERE key = 'CASH'; "
-                  "INSERT INTO settings VALUES ('LOW', 0, -9223372036854775808, NULL), ('WORD', 1, NULL, 'lots')");
+    raw_sql(path,
+            "UPDATE settings SET int_value = 9223372036854775807 WHERE key = 'CASH'; "
+            "INSERT INTO settings VALUES ('LOW', 0, -9223372036854775808, NULL), ('WORD', 1, NULL, 'lots')");
     auto store = open(path);
     EXPECT_EQ(store->get_int("CASH"), INT_MAX);
     EXPECT_EQ(store->get_int("LOW"), INT_MIN);

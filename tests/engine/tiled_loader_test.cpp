@@ -23,7 +23,8 @@ class TempDir {
 public:
     TempDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("barn_tiled_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        path_ =
+            fs::temp_directory_path() / ("barn_tiled_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -90,7 +91,7 @@ TEST(TiledLoader, ReadsTheTestMap) {
     map.fill("Obstacles", obstacles);
     EXPECT_EQ(obstacles.get_tile({0, 0, 0})->sprite, "fence_0");  // atlas tiles: image stem and number
     EXPECT_EQ(obstacles.get_tile({1, 0, 0})->kind, "Fence");
-    EXPECT_EQ(obstacles.get_tile({7, 0, 0})->sprite, "rock");      // a mirrored tile is still the rock
+    EXPECT_EQ(obstacles.get_tile({7, 0, 0})->sprite, "rock");  // a mirrored tile is still the rock
     EXPECT_EQ(obstacles.get_tile({7, 0, 0})->kind, "Rock");
 
     TileMap& ground = w.create_object("Ground").add_component<TileMap>();
@@ -117,17 +118,18 @@ TEST(TiledLoader, ReadsTheTestMap) {
 
 TEST(TiledLoader, ReadsInfiniteMapChunks) {
     TempDir dir;
-    fs::path p = dir.write("inf.tmx",
-                           "<?xml version=\"1.0\"?>\n"
-                           "<map orientation=\"orthogonal\" width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\" "
-                           "infinite=\"1\">\n"
-                           " <tileset firstgid=\"1\" name=\"t\" tilecount=\"1\" columns=\"1\"><image source=\"a.png\"/></tileset>\n"
-                           " <layer name=\"L\" width=\"2\" height=\"2\"><data encoding=\"csv\">\n"
-                           "  <chunk x=\"-2\" y=\"0\" width=\"2\" height=\"1\">\n1,0\n</chunk>\n"
-                           "  <chunk x=\"0\" y=\"-1\" width=\"2\" height=\"1\">\n0,1\n</chunk>\n"
-                           " </data></layer>\n"
-                           " <objectgroup name=\"O\"><object name=\"p\" x=\"16\" y=\"48\"><point/></object></objectgroup>\n"
-                           "</map>\n");
+    fs::path p = dir.write(
+        "inf.tmx",
+        "<?xml version=\"1.0\"?>\n"
+        "<map orientation=\"orthogonal\" width=\"2\" height=\"2\" tilewidth=\"32\" tileheight=\"32\" "
+        "infinite=\"1\">\n"
+        " <tileset firstgid=\"1\" name=\"t\" tilecount=\"1\" columns=\"1\"><image source=\"a.png\"/></tileset>\n"
+        " <layer name=\"L\" width=\"2\" height=\"2\"><data encoding=\"csv\">\n"
+        "  <chunk x=\"-2\" y=\"0\" width=\"2\" height=\"1\">\n1,0\n</chunk>\n"
+        "  <chunk x=\"0\" y=\"-1\" width=\"2\" height=\"1\">\n0,1\n</chunk>\n"
+        " </data></layer>\n"
+        " <objectgroup name=\"O\"><object name=\"p\" x=\"16\" y=\"48\"><point/></object></objectgroup>\n"
+        "</map>\n");
     TiledMap map = load_tiled_map(p);
     const TiledTileLayer* l = map.layer("L");
     ASSERT_NE(l, nullptr);
@@ -152,8 +154,8 @@ TEST(TiledLoader, RefusesWhatItCannotReadNamingFileLineAndExpectation) {
         std::string expected_where;  // "file:line:"
         std::string expected_what;
     } cases[] = {
-        {"base64 data", replaced(kGood, "encoding=\"csv\"", "encoding=\"base64\""), "bad.tmx:5:",
-         "\"base64\" encoding (expected CSV"},
+        {"base64 data", replaced(kGood, "encoding=\"csv\"", "encoding=\"base64\""),
+         "bad.tmx:5:", "\"base64\" encoding (expected CSV"},
         {"compressed data", replaced(kGood, "encoding=\"csv\"", "encoding=\"base64\" compression=\"zlib\""),
          "bad.tmx:5:", "compressed tile data"},
         {"missing tile set", replaced(kGood, tileset_line, " <tileset firstgid=\"1\" source=\"missing.tsx\"/>"),
@@ -161,41 +163,47 @@ TEST(TiledLoader, RefusesWhatItCannotReadNamingFileLineAndExpectation) {
         {"bad number", replaced(kGood, "1,0,2,", "1,x,2,"), "bad.tmx:6:", "bad tile number \"x\""},
         {"short row", replaced(kGood, "0,1,0\n", "0,1\n"), "bad.tmx:7:", "expected 3 tiles in this row, found 2"},
         {"long row", replaced(kGood, "1,0,2,", "1,0,2,2,"), "bad.tmx:6:", "expected 3 tiles in this row, found 4"},
-        {"missing row", replaced(kGood, "1,0,2,\n0,1,0\n", "1,0,2\n"), "bad.tmx:5:",
-         "expected 2 rows of tiles, found 1"},
-        {"extra row", replaced(kGood, "0,1,0\n", "0,1,0,\n1,1,1\n"), "bad.tmx:8:",
-         "expected 2 rows of tiles, found more"},
+        {"missing row", replaced(kGood, "1,0,2,\n0,1,0\n", "1,0,2\n"),
+         "bad.tmx:5:", "expected 2 rows of tiles, found 1"},
+        {"extra row", replaced(kGood, "0,1,0\n", "0,1,0,\n1,1,1\n"),
+         "bad.tmx:8:", "expected 2 rows of tiles, found more"},
         {"tile of no tile set", replaced(kGood, "0,1,0", "0,1,9"), "bad.tmx:7:", "tile number 9 is in no tile set"},
-        {"bad attribute", replaced(kGood, "width=\"3\" height=\"2\" tilewidth", "width=\"three\" height=\"2\" tilewidth"),
+        {"bad attribute",
+         replaced(kGood, "width=\"3\" height=\"2\" tilewidth", "width=\"three\" height=\"2\" tilewidth"),
          "bad.tmx:2:", "attribute \"width\" of <map>: expected a whole number, found \"three\""},
-        {"layer of another size", replaced(kGood, "name=\"L\" width=\"3\"", "name=\"L\" width=\"4\""), "bad.tmx:4:",
-         "is 4 x 2 (expected the map's 3 x 2)"},
-        {"not orthogonal", replaced(kGood, "orthogonal", "isometric"), "bad.tmx:2:",
-         "orientation \"isometric\" (expected \"orthogonal\")"},
+        {"layer of another size", replaced(kGood, "name=\"L\" width=\"3\"", "name=\"L\" width=\"4\""),
+         "bad.tmx:4:", "is 4 x 2 (expected the map's 3 x 2)"},
+        {"not orthogonal", replaced(kGood, "orthogonal", "isometric"),
+         "bad.tmx:2:", "orientation \"isometric\" (expected \"orthogonal\")"},
         {"broken XML", replaced(kGood, " </layer>\n", ""), "bad.tmx:", "broken XML"},
         {"not a map", "<?xml version=\"1.0\"?>\n<tileset/>\n", "bad.tmx:1:", "expected a <map> element"},
         {"no tile size", replaced(kGood, "tilewidth=\"64\" tileheight=\"64\" infinite", "tileheight=\"64\" infinite"),
          "bad.tmx:2:", "<map> has no attribute \"tilewidth\""},
         // Numbers that would ask for gigabytes, overflow or put NaN into the world.
-        {"huge layer", replaced(replaced(kGood, "width=\"3\" height=\"2\" tilewidth", "width=\"99999\" height=\"99999\" tilewidth"),
-                                "name=\"L\" width=\"3\" height=\"2\"", "name=\"L\" width=\"99999\" height=\"99999\""),
+        {"huge layer",
+         replaced(replaced(kGood, "width=\"3\" height=\"2\" tilewidth", "width=\"99999\" height=\"99999\" tilewidth"),
+                  "name=\"L\" width=\"3\" height=\"2\"", "name=\"L\" width=\"99999\" height=\"99999\""),
          "bad.tmx:4:", "more than 4194304 cells"},
-        {"huge tile set", replaced(kGood, "tilecount=\"2\"", "tilecount=\"2000000000\""), "bad.tmx:3:",
-         "more than 65536 tiles"},
-        {"tile id at the end of int", replaced(kGood, "</tileset>", "<tile id=\"2147483647\"/></tileset>"), "bad.tmx:3:",
-         "attribute \"id\" of <tile>: expected a number from 0 to 65535"},
-        {"tile set path too long for the system", replaced(kGood, tileset_line, " <tileset firstgid=\"1\" source=\"" +
-                                                                                      std::string(5000, 'n') + ".tsx\"/>"),
+        {"huge tile set", replaced(kGood, "tilecount=\"2\"", "tilecount=\"2000000000\""),
+         "bad.tmx:3:", "more than 65536 tiles"},
+        {"tile id at the end of int", replaced(kGood, "</tileset>", "<tile id=\"2147483647\"/></tileset>"),
+         "bad.tmx:3:", "attribute \"id\" of <tile>: expected a number from 0 to 65535"},
+        {"tile set path too long for the system",
+         replaced(kGood, tileset_line, " <tileset firstgid=\"1\" source=\"" + std::string(5000, 'n') + ".tsx\"/>"),
          "bad.tmx:3:", "not found"},
         {"tile set path of a folder", replaced(kGood, tileset_line, " <tileset firstgid=\"1\" source=\".\"/>"),
          "bad.tmx:3:", "tile set \".\" not found"},
-        {"object at NaN", replaced(kGood, " </layer>\n", " </layer>\n <objectgroup name=\"O\"><object x=\"nan\" y=\"1\"/></objectgroup>\n"),
+        {"object at NaN",
+         replaced(kGood, " </layer>\n",
+                  " </layer>\n <objectgroup name=\"O\"><object x=\"nan\" y=\"1\"/></objectgroup>\n"),
          "bad.tmx:10:", "attribute \"x\" of <object>: expected a number, found \"nan\""},
-        {"far chunks", replaced(replaced(kGood, "infinite=\"0\"", "infinite=\"1\""), "1,0,2,\n0,1,0\n",
-                                "<chunk x=\"2147483600\" y=\"0\" width=\"100\" height=\"1\">0</chunk>"),
+        {"far chunks",
+         replaced(replaced(kGood, "infinite=\"0\"", "infinite=\"1\""), "1,0,2,\n0,1,0\n",
+                  "<chunk x=\"2147483600\" y=\"0\" width=\"100\" height=\"1\">0</chunk>"),
          "bad.tmx:6:", "a <chunk> beyond"},
         {"groups nested too deep",
-         replaced(replaced(kGood, " <layer", " " + deep_open + "<layer"), " </layer>\n", " </layer>" + deep_close + "\n"),
+         replaced(replaced(kGood, " <layer", " " + deep_open + "<layer"), " </layer>\n",
+                  " </layer>" + deep_close + "\n"),
          "bad.tmx:4:", "layer groups nested more than 64 deep"},
     };
     for (const Case& c : cases) {
@@ -215,8 +223,10 @@ TEST(TiledLoader, RefusesWhatItCannotReadNamingFileLineAndExpectation) {
 TEST(TiledLoader, ErrorsInsideAnExternalTileSetNameThatFile) {
     TempDir dir;
     dir.write("bad.tsx",
-              "<?xml version=\"1.0\"?>\n<tileset name=\"t\" tilecount=\"1\" columns=\"0\">\n <tile id=\"one\"/>\n</tileset>\n");
-    fs::path map = dir.write("m.tmx", replaced(kGood, "<tileset firstgid=\"1\" name=\"t\"", "<tileset firstgid=\"1\" source=\"bad.tsx\" name=\"t\""));
+              "<?xml version=\"1.0\"?>\n<tileset name=\"t\" tilecount=\"1\" columns=\"0\">\n <tile "
+              "id=\"one\"/>\n</tileset>\n");
+    fs::path map = dir.write("m.tmx", replaced(kGood, "<tileset firstgid=\"1\" name=\"t\"",
+                                               "<tileset firstgid=\"1\" source=\"bad.tsx\" name=\"t\""));
     try {
         load_tiled_map(map);
         ADD_FAILURE() << "no error";

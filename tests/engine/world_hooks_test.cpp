@@ -39,8 +39,8 @@ struct Switcher : Component {
     }
 };
 
-struct Quiet : Component {};          // every hook the base's
-struct Loud : Quiet {                 // a type of its own with a hook of its own
+struct Quiet : Component {};  // every hook the base's
+struct Loud : Quiet {         // a type of its own with a hook of its own
     Trace* trace;
     explicit Loud(Trace* t) : trace(t) {}
     void on_frame() override { trace->push_back(object().name() + " loud"); }

@@ -26,9 +26,7 @@ struct Pad {
         w.Frames(1);
         rest = joy->Stick->position();
     }
-    void Finger(engine::PointerPhase phase, vec3 at) {
-        w.world.input().push_pointer({phase, 1, {at.x, at.y}});
-    }
+    void Finger(engine::PointerPhase phase, vec3 at) { w.world.input().push_pointer({phase, 1, {at.x, at.y}}); }
 };
 
 }  // namespace

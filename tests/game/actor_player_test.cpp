@@ -27,9 +27,9 @@ TEST(ActorPlayer, TheStickDirectionPicksOneOfFourFacings) {
         float scaleX;
         bool lowerPose;
     };
-    const Case cases[] = {{{1, 0}, 1, 1, false},         {{0, 1}, 0, -1, false},  {{0, -1}, 2, -1, true},
-                          {{-1, 0}, 0, -1, false},       {{0.7f, 0.7f}, 1, 1, false}, {{-0.7f, 0.7f}, 0, -1, false},
-                          {{0.7f, -0.7f}, 3, 1, true},   {{-0.7f, -0.7f}, 2, -1, true}, {{0, 0}, 1, 1, false}};
+    const Case cases[] = {{{1, 0}, 1, 1, false},       {{0, 1}, 0, -1, false},        {{0, -1}, 2, -1, true},
+                          {{-1, 0}, 0, -1, false},     {{0.7f, 0.7f}, 1, 1, false},   {{-0.7f, 0.7f}, 0, -1, false},
+                          {{0.7f, -0.7f}, 3, 1, true}, {{-0.7f, -0.7f}, 2, -1, true}, {{0, 0}, 1, 1, false}};
     const vec3 offsets[] = {{-0.5f, 0.2f, 0}, {0.5f, 0.2f, 0}, {-0.5f, -0.2f, 0}, {0.5f, -0.2f, 0}};
     Farmer f;
     // Before any move the placement point is in front of facing 0.
@@ -142,9 +142,12 @@ TEST(ActorPlayer, FindTouchedTreeLooksAroundInAFixedOrder) {
         std::vector<engine::vec3i> tiles;
         engine::vec3i found;
     };
-    const Case cases[] = {{{{5, 5, 0}, {6, 5, 0}}, {5, 5, 0}}, {{{6, 5, 0}, {4, 5, 0}}, {6, 5, 0}},
-                          {{{4, 5, 0}, {5, 4, 0}}, {4, 5, 0}}, {{{5, 6, 0}, {5, 4, 0}}, {5, 4, 0}},
-                          {{{5, 6, 0}}, {5, 6, 0}},            {{{7, 7, 0}}, {5, 5, 0}}};
+    const Case cases[] = {{{{5, 5, 0}, {6, 5, 0}}, {5, 5, 0}},
+                          {{{6, 5, 0}, {4, 5, 0}}, {6, 5, 0}},
+                          {{{4, 5, 0}, {5, 4, 0}}, {4, 5, 0}},
+                          {{{5, 6, 0}, {5, 4, 0}}, {5, 4, 0}},
+                          {{{5, 6, 0}}, {5, 6, 0}},
+                          {{{7, 7, 0}}, {5, 5, 0}}};
     for (const Case& c : cases) {
         for (int x = 3; x < 9; ++x)
             for (int y = 3; y < 9; ++y) map.remove_tile({x, y, 0});

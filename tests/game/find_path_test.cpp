@@ -65,7 +65,8 @@ TEST(FindPath, TheChoiceRuleCanWalkALongerWayThanTheShortest) {
     auto path = s.finder->PathFinding(center(0, 0), center(5, 1));
     ASSERT_TRUE(path.has_value());
     std::vector<vec3> expected;
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {4, 2}, {5, 2}, {5, 1}})
+    for (auto [x, y] :
+         std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {4, 2}, {5, 2}, {5, 1}})
         expected.push_back(corner(x + 1, y + 1));
     EXPECT_EQ(*path, expected);
     ASSERT_EQ(s.lines().size(), expected.size());

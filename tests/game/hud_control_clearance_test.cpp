@@ -51,8 +51,7 @@ TEST(MarkerClearSpot, NamedLayouts) {
         // The way runs left by 12.5 px a step; the marker's left edge must pass x = 1100 + 0.
         {"a panel on the right edge", {1240, 360}, {{1100, 300, 180, 120}}, {1077.5f, 360}},
         {"touching edges do not cover", {1240, 360}, {{1260, 300, 20, 120}}, {1240, 360}},
-        {"two panels one after the other", {1240, 360}, {{1100, 300, 180, 120}, {1000, 340, 80, 40}},
-         {977.5f, 360}},
+        {"two panels one after the other", {1240, 360}, {{1100, 300, 180, 120}, {1000, 340, 80, 40}}, {977.5f, 360}},
         {"covered all the way: where it was wanted", {1240, 360}, {{0, 0, 1280, 720}}, {1240, 360}},
         {"a corner: free where the edges meet exactly", {40, 680}, {{0, 600, 300, 120}}, {227.5f, 580}},
     };
@@ -131,14 +130,35 @@ TEST(MarkerControlRects, FollowWhateverMovesTheControls) {
     } changes[] = {
         {"as built", [] {}},
         {"nothing changed", [] {}},
-        {"the bar moved", [&] { bar.set_local_position({640, 60, 0}); }},
-        {"the hud scaled", [&] { hud.set_local_scale({2, 2, 1}); }},
-        {"the button moved in the bar", [&] { button.object().set_local_position({10, 0, 0}); }},
-        {"the button mirrored", [&] { button.object().set_local_scale({-1, 1, 1}); }},
-        {"the button resized", [&] { button.size = {120, 40}; }},
-        {"the button re-pivoted", [&] { button.pivot = {0, 1}; }},
+        {"the bar moved",
+         [&] {
+             bar.set_local_position({640, 60, 0});
+         }},
+        {"the hud scaled",
+         [&] {
+             hud.set_local_scale({2, 2, 1});
+         }},
+        {"the button moved in the bar",
+         [&] {
+             button.object().set_local_position({10, 0, 0});
+         }},
+        {"the button mirrored",
+         [&] {
+             button.object().set_local_scale({-1, 1, 1});
+         }},
+        {"the button resized",
+         [&] {
+             button.size = {120, 40};
+         }},
+        {"the button re-pivoted",
+         [&] {
+             button.pivot = {0, 1};
+         }},
         {"the bar hidden", [&] { bar.set_active(false); }},
-        {"the bar moved while hidden", [&] { bar.set_local_position({300, 60, 0}); }},
+        {"the bar moved while hidden",
+         [&] {
+             bar.set_local_position({300, 60, 0});
+         }},
         {"the bar shown", [&] { bar.set_active(true); }},
         {"the gold re-parented under the bar", [&] { gold.object().set_parent(&bar); }},
     };

@@ -128,8 +128,6 @@ TEST(SceneLooks, TheLevelRingSitsOnTheChosenLevelOnly) {
         ui.ActiveActionLevel = c.level;
         world.frame(1.0 / 60);
         EXPECT_EQ(ring.ring->active_self(), c.shown) << "level " << c.level;
-        if (c.shown) {
-            EXPECT_EQ(ring.ring->local_position().x, c.x) << "level " << c.level;
-        }
+        if (c.shown) { EXPECT_EQ(ring.ring->local_position().x, c.x) << "level " << c.level; }
     }
 }

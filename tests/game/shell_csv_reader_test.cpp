@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/asset_error.hpp"
-#include "shell/CSVReader.hpp"
 #include "game/game_rig.hpp"
+#include "shell/CSVReader.hpp"
 
 namespace {
 
@@ -25,7 +25,8 @@ TEST(CSVReader, ParsesFieldsAndLines) {
         {"<c> is a comma", "A\na<c>b", {{{"A", std::string("a,b")}}}},
         {"<br> is a line feed", "A\nx<br>y", {{{"A", std::string("x\ny")}}}},
         {"backslashes go", "A\na\\b\\", {{{"A", std::string("ab")}}}},
-        {"number kinds", "A,B,C,D,E\n007,1.5,abc, -12 ,1e3",
+        {"number kinds",
+         "A,B,C,D,E\n007,1.5,abc, -12 ,1e3",
          {{{"A", 7}, {"B", 1.5f}, {"C", std::string("abc")}, {"D", -12}, {"E", 1000.0f}}}},
         {"beyond 32 bits reads as a float", "A\n2147483648", {{{"A", 2147483648.0f}}}},
         {"a row with an empty first field is skipped", "A,B\n,5\n1,2", {{{"A", 1}, {"B", 2}}}},
@@ -34,7 +35,9 @@ TEST(CSVReader, ParsesFieldsAndLines) {
         {"a repeated column keeps the later value", "A,A\n1,2", {{{"A", 2}}}},
         {"CR LF, LF CR and CR each break once", "A\r\n1\n\r2\r3\n4", {{{"A", 1}}, {{"A", 2}}, {{"A", 3}}, {{"A", 4}}}},
         {"a quoted empty field keeps its row", "A,B\n\"\",1", {{{"A", std::string()}, {"B", 1}}}},
-        {"a comma splits only outside quotes", "A,B\nx\",y,\"z,w", {{{"A", std::string("x\",y,\"z")}, {"B", std::string("w")}}}},
+        {"a comma splits only outside quotes",
+         "A,B\nx\",y,\"z,w",
+         {{{"A", std::string("x\",y,\"z")}, {"B", std::string("w")}}}},
         // Long lines read in one pass: the regex engine overflowed the stack or took minutes on these.
         {"a number of 100000 digits stays text", "A\n" + std::string(100000, '1'), {{{"A", std::string(100000, '1')}}}},
         {"a line of 20000 commas", "A,B\n1" + std::string(20000, ','), {{{"A", 1}, {"B", std::string()}}}},
@@ -55,9 +58,7 @@ std::string BootWithTable(const std::string& table, shell_test::ShellWorld& w, t
     w.use_assets({assets.root()});
     try {
         w.boot();
-    } catch (const engine::AssetError& e) {
-        return e.what();
-    }
+    } catch (const engine::AssetError& e) { return e.what(); }
     return {};
 }
 
@@ -72,7 +73,9 @@ TEST(StageTable, FaultyTableStopsStartUpNamingLineAndColumn) {
         {"short row", header + "101,1,0,0,0\n102,1,0\n", {"line 3", "\"Dash\""}},
         {"unreadable number", header + "101,1,0,0,0\n102,two,0,0,0\n", {"line 3", "\"WolfCount\"", "whole number"}},
         {"unreadable truth value", header + "101,1,0,maybe,0\n", {"line 2", "\"Dash\"", "true, false"}},
-        {"duplicate stage", header + "101,1,0,0,0\n102,1,0,0,0\n102,2,0,0,0\n", {"line 4", "\"STAGE\"", "102", "line 3"}},
+        {"duplicate stage",
+         header + "101,1,0,0,0\n102,1,0,0,0\n102,2,0,0,0\n",
+         {"line 4", "\"STAGE\"", "102", "line 3"}},
         {"no first stage", header + "102,1,0,0,0\n", {"101"}},
         {"quoted header", "\"STAGE\",WolfCount,BirdCount,Dash,UltraWave\n101,1,0,0,0\n", {"line 2", "\"STAGE\""}},
         {"missing file", "", {"CSV/MapCsv"}},
@@ -82,7 +85,8 @@ TEST(StageTable, FaultyTableStopsStartUpNamingLineAndColumn) {
         shell_test::ShellWorld w;
         std::string message = BootWithTable(c.table, w, assets);
         ASSERT_FALSE(message.empty()) << c.name << ": start-up went on";
-        for (const auto& part : c.message) EXPECT_NE(message.find(part), std::string::npos) << c.name << ": " << message;
+        for (const auto& part : c.message)
+            EXPECT_NE(message.find(part), std::string::npos) << c.name << ": " << message;
     }
 }
 
@@ -119,12 +123,8 @@ TEST(StageTable, ShippedTableRisesOverStages101To110) {
         if (info.BirdCount > 0 && !firstBird) firstBird = stage;
         if (info.isDash && !firstDash) firstDash = stage;
         if (info.isUltrawave && !firstWave) firstWave = stage;
-        if (firstDash) {
-            EXPECT_TRUE(info.isDash) << "stage " << stage << " loses the dash again";
-        }
-        if (firstWave) {
-            EXPECT_TRUE(info.isUltrawave) << "stage " << stage << " loses the wave again";
-        }
+        if (firstDash) { EXPECT_TRUE(info.isDash) << "stage " << stage << " loses the dash again"; }
+        if (firstWave) { EXPECT_TRUE(info.isUltrawave) << "stage " << stage << " loses the wave again"; }
     }
     EXPECT_GT(t.at(110).WolfCount, t.at(101).WolfCount);
     EXPECT_TRUE(firstBird && firstBird <= 103);

@@ -4,8 +4,8 @@
 
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
-#include "shell/LoadingManager.hpp"
 #include "game/game_rig.hpp"
+#include "shell/LoadingManager.hpp"
 
 namespace {
 
@@ -85,9 +85,7 @@ TEST(StartUp, SavedLanguageDecidesWhenTheLobbyShows) {
         w.run(0.3);
         EXPECT_EQ(w.shown("LobbyUI"), c.lobbyAfterLogo) << c.name;
         EXPECT_EQ(w.shown("FirstToonPanel"), !c.finishedTutorial) << c.name;
-        if (c.lobbyAfterLogo) {
-            EXPECT_EQ(w.text("MainUI/LobbyUI/OpenAdverPage/Text"), c.startCaption) << c.name;
-        }
+        if (c.lobbyAfterLogo) { EXPECT_EQ(w.text("MainUI/LobbyUI/OpenAdverPage/Text"), c.startCaption) << c.name; }
     }
 }
 
@@ -167,11 +165,9 @@ TEST(Progress, ClearingAdvancesOnlyTheFurthestStage) {
         int storedAfter;
         int playingAfter;
     } cases[] = {
-        {101, 101, 102, 102},
-        {105, 105, 106, 106},
-        {110, 110, 201, 110},
-        {201, 110, 201, 110},  // 110 replayed: nothing changes
-        {106, 105, 106, 105},  // an earlier stage never moves progress back
+        {101, 101, 102, 102}, {105, 105, 106, 106},
+        {110, 110, 201, 110}, {201, 110, 201, 110},  // 110 replayed: nothing changes
+        {106, 105, 106, 105},                        // an earlier stage never moves progress back
     };
     for (const auto& c : cases) {
         ShellWorld w;
@@ -191,11 +187,8 @@ TEST(Progress, StoredStageOutsideTheTableIsPlayedAsTheNearestStage) {
         const char* lobby;
         bool error;
     } cases[] = {
-        {201, 110, "10", false},
-        {105, 105, "5", false},
-        {150, 110, "10", true},
-        {0, 101, "1", true},
-        {-7, 101, "1", true},
+        {201, 110, "10", false}, {105, 105, "5", false}, {150, 110, "10", true},
+        {0, 101, "1", true},     {-7, 101, "1", true},
     };
     for (const auto& c : cases) {
         ShellWorld w;
@@ -321,9 +314,7 @@ TEST(Loading, BarFillsBeforeTheSwitch) {
         double seconds = frames * shell_test::kFrame;
         // A slow load: after it reaches 0.9 the bar still needs more than a second on the timer.
         EXPECT_GT(seconds, loadSeconds >= 1 ? loadSeconds + 1 : 1.0) << loadSeconds;
-        if (loadSeconds == 0) {
-            EXPECT_LE(seconds, 1.0 + 3 * shell_test::kFrame);
-        }
+        if (loadSeconds == 0) { EXPECT_LE(seconds, 1.0 + 3 * shell_test::kFrame); }
     }
 }
 

@@ -1,8 +1,8 @@
 // The house advert of the window run.
 #include <gtest/gtest.h>
 
-#include "services/LocalAdService.hpp"
 #include "game/game_rig.hpp"
+#include "services/LocalAdService.hpp"
 
 namespace {
 

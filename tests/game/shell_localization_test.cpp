@@ -6,9 +6,9 @@
 
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
+#include "game/game_rig.hpp"
 #include "shell/LocalizationManager.hpp"
 #include "shell/LocalizedText.hpp"
-#include "game/game_rig.hpp"
 
 namespace {
 
@@ -46,9 +46,10 @@ TEST(Localization, LoadsTheTableAndSurvivesBrokenFiles) {
         {"missing file", std::nullopt, 0, "Cannot find file", true},
         {"not JSON", std::string("{\"items\": [ oops"), 0, "localizedText_en.txt: not valid JSON", true},
         {"no items", std::string(R"({"entries":[]})"), 0, "\"items\"", true},
-        {"item without a value", std::string(R"({"items":[{"key":"a","value":"A"},{"key":"b"}]})"), 0, "items[1]", true},
-        {"repeated key keeps the first", std::string(R"({"items":[{"key":"a","value":"1"},{"key":"a","value":"2"}]})"), 1,
-         "\"a\" occurs twice", true},
+        {"item without a value", std::string(R"({"items":[{"key":"a","value":"A"},{"key":"b"}]})"), 0, "items[1]",
+         true},
+        {"repeated key keeps the first", std::string(R"({"items":[{"key":"a","value":"1"},{"key":"a","value":"2"}]})"),
+         1, "\"a\" occurs twice", true},
     };
     for (const auto& c : cases) {
         LocalWorld lw;

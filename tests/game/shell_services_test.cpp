@@ -3,9 +3,9 @@
 
 #include "engine/audio.hpp"
 #include "engine/scene_object.hpp"
+#include "game/game_rig.hpp"
 #include "services/EffectMusicMgr.hpp"
 #include "services/RewardedAdsManager.hpp"
-#include "game/game_rig.hpp"
 
 namespace {
 
@@ -55,8 +55,8 @@ TEST(Sound, InitializeTakesTheSourcesAndEveryClip) {
     EXPECT_EQ(m.InterfaceEffect.size(), EnumNames<InterfaceMusic>::values.size());
     EXPECT_TRUE(s.w.logged("Audio/House: no clip for lv3"));
     EXPECT_TRUE(s.w.logged("\"wolf_howl\" is no sound name of Audio/Wolf"));
-    ASSERT_TRUE(m.mainSource && m.houseSource && m.wolfSource && m.playerSource && m.loadingSource && m.backgroundSource &&
-                m.interfaceSource);
+    ASSERT_TRUE(m.mainSource && m.houseSource && m.wolfSource && m.playerSource && m.loadingSource &&
+                m.backgroundSource && m.interfaceSource);
     // The lobby's music scale from the very start, as on every return to the lobby.
     EXPECT_FLOAT_EQ(m.backgroundSource->volume(), 0.1f);
     EXPECT_EQ(m.backgroundSource, s.w.ctr().object().get_component<engine::AudioSource>());
@@ -93,7 +93,7 @@ TEST(Sound, EachSourcePlaysOneClipWithoutRestarting) {
     EXPECT_EQ(s.sounds("main", from), (std::vector<std::string>{"houseTax"}));
     EXPECT_TRUE(s.w.logged("houseTax음악"));
     s.w.run(0.6);
-    m.PlayMusic(MainMusic::houseTax, false);  // over: plays again
+    m.PlayMusic(MainMusic::houseTax, false);      // over: plays again
     m.PlayMusic(MainMusic::action_house, false);  // another clip replaces it
     EXPECT_EQ(s.sounds("main", from), (std::vector<std::string>{"houseTax", "houseTax", "action_house"}));
 
@@ -126,8 +126,7 @@ TEST(Sound, SwitchesGateEffectsAndLoadingMusic) {
     MainController& c = s.w.ctr();
     m.PlayMusic(WolfMusic::wolf_crying, false);
     c.SetEffect(false);
-    EXPECT_TRUE(m.mainSource->muted() && m.houseSource->muted() && m.wolfSource->muted() &&
-                m.interfaceSource->muted());
+    EXPECT_TRUE(m.mainSource->muted() && m.houseSource->muted() && m.wolfSource->muted() && m.interfaceSource->muted());
     size_t from = s.w.events.size();
     m.PlayMusic(InterfaceMusic::ui_tap);
     m.PlayMusic(MainMusic::gameClear, false);

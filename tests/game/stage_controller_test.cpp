@@ -65,8 +65,8 @@ TEST(StageStart, TheCouponDoublesTheStartingGoldOnce) {
     StageGame g;
     g.main().SetDoubleMoneyCoupon(true);
     g.main().GoLobby();
-    ASSERT_TRUE(g.game.run_until(
-        [&] { return g.world().scenes().active_name() == "Title" && g.game.shown("LobbyUI"); }, 8));
+    ASSERT_TRUE(
+        g.game.run_until([&] { return g.world().scenes().active_name() == "Title" && g.game.shown("LobbyUI"); }, 8));
     g.main().StartGame();
     auto stages = [&] {
         int n = 0;
@@ -127,9 +127,7 @@ TEST(StageClock, HousesCryOnMultiplesOfTheirIntervalCountedFromTheStart) {
         g.ToTick(tick);
         const bool cries = tick % 45 == 0;
         EXPECT_EQ(chicken->CryingAnimation->active_self(), cries) << tick;
-        if (cries) {
-            EXPECT_EQ(g.InfoText(), "1번 닭이 울었습니다.");
-        }
+        if (cries) { EXPECT_EQ(g.InfoText(), "1번 닭이 울었습니다."); }
     }
     auto alarms = g.Events("alarm");
     EXPECT_EQ(Count(alarms, "type", "house_cry"), 2);
@@ -524,8 +522,8 @@ TEST(StageMarkers, MarkersNeverCoverAControlOrAPanel) {
             for (engine::Widget* c : widgets) {
                 if (markers.count(&c->object()) || !c->shown() || c->size.x >= 1000) continue;
                 const engine::rect cr = c->screen_rect();
-                EXPECT_FALSE(overlaps(mr, cr)) << "frame " << frame << ": " << m->name() << " covers "
-                                               << c->object().name();
+                EXPECT_FALSE(overlaps(mr, cr))
+                    << "frame " << frame << ": " << m->name() << " covers " << c->object().name();
             }
         }
         if (HasFailure()) break;
@@ -650,9 +648,12 @@ TEST(StageBars, TheGoalDoorTakesTheFarmerFromEverySide) {
         const char* what;
         engine::vec2 offset;
         bool keyFirst;
-    } cases[] = {{"below", {0, -1.2f}, true},          {"above", {0, 1.2f}, true},
-                 {"left", {-1.2f, 0}, true},           {"right", {1.2f, 0}, true},
-                 {"upper corner", {1.15f, 1.15f}, true}, {"key bought at the door", {0, -1.2f}, false}};
+    } cases[] = {{"below", {0, -1.2f}, true},
+                 {"above", {0, 1.2f}, true},
+                 {"left", {-1.2f, 0}, true},
+                 {"right", {1.2f, 0}, true},
+                 {"upper corner", {1.15f, 1.15f}, true},
+                 {"key bought at the door", {0, -1.2f}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StageGame g;
@@ -683,7 +684,8 @@ TEST(StageFeedback, BannerChaseGlowAndTheShakeOfACatch) {
         WolfMgr* wolf = s.WolfActivePool[0]->child(0)->get_component<WolfMgr>();
         g.Seconds(3);  // roaming now
         EXPECT_FALSE(g.ui->ChaseGlow->active_self());
-        wolf->object().set_position(s.playerCtr->object().position() + engine::vec3{5, 0, 0});  // within the chase's reach
+        wolf->object().set_position(s.playerCtr->object().position() +
+                                    engine::vec3{5, 0, 0});  // within the chase's reach
         wolf->TrackPlayer(&s.playerCtr->object());
         g.Seconds(0.1);
         EXPECT_TRUE(g.ui->ChaseGlow->active_self());

@@ -52,9 +52,8 @@ struct HudRig {
             ui->ActionButtons.push_back(&hud.add_child("Button" + std::to_string(i)).add_component<engine::Image>());
         ui->HouseSprites = {"h1", "h2", "h3", "h4"};
         ui->TowerSprites = {"t1", "t2", "t3"};
-        for (SceneObject** panel : {&ui->HouseActionPanel, &ui->CannotuseAction, &ui->KeySellerUI,
-                                    &ui->GameResultPanel, &ui->roulettePanel, &ui->RouletteAdPanel,
-                                    &ui->doubleTimePanel}) {
+        for (SceneObject** panel : {&ui->HouseActionPanel, &ui->CannotuseAction, &ui->KeySellerUI, &ui->GameResultPanel,
+                                    &ui->roulettePanel, &ui->RouletteAdPanel, &ui->doubleTimePanel}) {
             *panel = &hud.add_child("Panel");
             (*panel)->set_active(false);
         }
@@ -100,8 +99,7 @@ TEST(StageHudAlarm, TwoValueTextsInBothLanguages) {
         {AlarmType::cutWolfTree, -1, "늑대가 자던 나무입니다. 늑대가 냄새를 맡고 쫓아옵니다.",
          "A wolf's tree. The wolf smells and follows after."},
         {AlarmType::discount_tower, -1, "타워가 100원 할인됩니다.", "The price of bee is reduced by 100 won."},
-        {AlarmType::discount_house, -1, "가축 가격이 50원 할인됩니다.",
-         "The price of livestock is reduced by 50 won."},
+        {AlarmType::discount_house, -1, "가축 가격이 50원 할인됩니다.", "The price of livestock is reduced by 50 won."},
         {AlarmType::increase_speed, -1, "이동속도가 증가합니다.", "Movement speed is increased."},
         {AlarmType::gain_cash, -1, "100캐시를 얻습니다.", "You get 100 cash."},
         {AlarmType::add_playtime, -1, "게임 시간이 30초 연장되었습니다.", "The time limit is extended by 30 seconds"},
@@ -190,7 +188,7 @@ TEST(StageHudPanels, ClockTextAndColour) {
         int time;
         const char* text;
         bool red;
-    } cases[] = {{300, "05 : 00", false}, {60, "01 : 00", false}, {59, "00 : 59", true}, {0, "00 : 00", true},
+    } cases[] = {{300, "05 : 00", false}, {60, "01 : 00", false},   {59, "00 : 59", true},     {0, "00 : 00", true},
                  {-1, "00 : -01", true},  {-61, "-01 : -01", true}, {6000, "100 : 00", false}, {239, "03 : 59", false}};
     HudRig rig;
     rig.ui->redColor = {1, 0, 0, 1};

@@ -78,8 +78,8 @@ TEST(StageRoulette, TheSectorNearestTheTopWins) {
     struct Case {
         float rotation;
         int prize;
-    } cases[] = {{-36, 0},  {-108, 1}, {-180, 2}, {-252, 3}, {-324, 4}, {-70, 0}, {-73, 1},
-                 {-1660, 3}, {0, 4},   {-72, 1},  {324, 0}};
+    } cases[] = {{-36, 0}, {-108, 1},  {-180, 2}, {-252, 3}, {-324, 4}, {-70, 0},
+                 {-73, 1}, {-1660, 3}, {0, 4},    {-72, 1},  {324, 0}};
     // 0 lies exactly between prizes 4 and 0 and -72 between 0 and 1: ties go to the later prize.
     for (const auto& c : cases) EXPECT_EQ(five.PrizeAt(c.rotation), c.prize) << "wheel at " << c.rotation;
 

@@ -94,18 +94,16 @@ TEST(WolfContact, TheSameBulletHurtsTwiceInARowOnlyOnTheSolidPath) {
         // A counted hit hands the bullet back to the tower; an ignored one stays where it hit.
         EXPECT_TRUE(bullet->active_self());
         EXPECT_EQ(bullet->position(), c.solid ? tower->object().position() : t.At());
-        if (!c.solid) {
-            EXPECT_EQ(t.wolf->crrBullet, bullet);
-        }
+        if (!c.solid) { EXPECT_EQ(t.wolf->crrBullet, bullet); }
     }
 }
 
 TEST(WolfContact, ARushEndsAtAnyHouseSolidlyButOnlyAtTheHuntedOneThroughTheArea) {
     struct Case {
         bool solid;
-        bool huntByRoot;     // a crying house hands the root, vision the tagged object
-        Mode afterOther;     // after touching another house
-        Mode afterHunted;    // after touching the hunted one
+        bool huntByRoot;   // a crying house hands the root, vision the tagged object
+        Mode afterOther;   // after touching another house
+        Mode afterHunted;  // after touching the hunted one
     };
     const Case cases[] = {{true, false, Mode::NormalTracking, Mode::NormalTracking},
                           {false, false, Mode::HouseTracking, Mode::NormalTracking},

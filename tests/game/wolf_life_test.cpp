@@ -156,9 +156,7 @@ TEST(WolfLife, WolvesNeverStartOrReturnOnTheFarmersSpot) {
             bool onLast = count > 2 && p == spots.back()->position();
             ASSERT_FALSE(onSpot0) << count << " spots";
             ASSERT_FALSE(onLast) << count << " spots";
-            if (count <= 3) {
-                ASSERT_EQ(p, spots[1]->position()) << count << " spots";
-            }
+            if (count <= 3) { ASSERT_EQ(p, spots[1]->position()) << count << " spots"; }
         }
     }
 }

@@ -160,7 +160,7 @@ TEST_F(Pursuit, TheSpriteFacesItsWayAndTheConeFollowsTheHeading) {
         float scaleX;
         float coneAngle;
     };
-    const Case cases[] = {{{0.05f, 0, 0}, -1, 0},   {{-0.05f, 0, 0}, 1, 180}, {{0, 0.05f, 0}, 1, 90},
+    const Case cases[] = {{{0.05f, 0, 0}, -1, 0},   {{-0.05f, 0, 0}, 1, 180},      {{0, 0.05f, 0}, 1, 90},
                           {{0, -0.05f, 0}, 1, 270}, {{0.03f, -0.03f, 0}, -1, 315}, {{0, 0, 0}, -1, 0}};
     wolf.stop(wolf.TrackingRoutine);
     wolf.path->can_search = false;

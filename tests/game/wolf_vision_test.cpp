@@ -113,8 +113,8 @@ TEST(WolfVision, TheFarmerWinsOverAHouseWhicheverIsListedFirst) {
         // The physics lists colliders in the order they were made: the pooled houses come after
         // the stage's farmer and before a farmer made now.
         SceneObject* house = rig.House(1, at + Compass(-20, 3));
-        SceneObject& farmer = houseFirst ? w.Thing("Farmer", "Player", "Player", at + Compass(20, 3))
-                                         : rig.player->object();
+        SceneObject& farmer =
+            houseFirst ? w.Thing("Farmer", "Player", "Player", at + Compass(20, 3)) : rig.player->object();
         farmer.set_position(at + Compass(20, 3));
         w.Seconds(0.25);  // one search
         EXPECT_EQ(wolf.curTrackingMode, Mode::PlayerTracking);
@@ -143,8 +143,10 @@ TEST(WolfSightCone, ARayThatReachesTheFarmerBeforeAnyTreeStartsAChase) {
         float tree;  // 0: none
         bool hunted;
     };
-    const Case cases[] = {{"2 units on a ray", -40, 2, 0, true},   {"3.5 units", -40, 3.5f, 0, false},
-                          {"behind a tree", -40, 2.4f, 1.3f, false}, {"before a tree", -40, 1.3f, 2.4f, true},
+    const Case cases[] = {{"2 units on a ray", -40, 2, 0, true},
+                          {"3.5 units", -40, 3.5f, 0, false},
+                          {"behind a tree", -40, 2.4f, 1.3f, false},
+                          {"before a tree", -40, 1.3f, 2.4f, true},
                           {"outside the cone", 40, 2, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -55,14 +55,14 @@ TEST(FrameStats, SummarisesTheFramesByNearestRank) {
 
 TEST(FrameStats, LeavesOutTheFirstSecondOfEveryScene) {
     FrameStats s;
-    s.add("Boot", 0.0, 0.050);    // building the logo
-    s.add("Boot", 0.9, 0.040);    // still settling
-    s.add("Boot", 1.0, 0.002);    // counted
-    s.add("Title", 1.2, 0.080);   // a new scene settles again
+    s.add("Boot", 0.0, 0.050);   // building the logo
+    s.add("Boot", 0.9, 0.040);   // still settling
+    s.add("Boot", 1.0, 0.002);   // counted
+    s.add("Title", 1.2, 0.080);  // a new scene settles again
     s.add("Title", 2.1, 0.030);
-    s.add("Title", 2.3, 0.004);   // counted
-    s.add("Boot", 2.4, 0.090);    // back to an earlier scene: it settles once more
-    s.add("Boot", 3.5, 0.006);    // counted
+    s.add("Title", 2.3, 0.004);  // counted
+    s.add("Boot", 2.4, 0.090);   // back to an earlier scene: it settles once more
+    s.add("Boot", 3.5, 0.006);   // counted
     FrameStats::Summary sum = s.summary();
     EXPECT_EQ(sum.frames, 3);
     EXPECT_NEAR(sum.max_ms, 6, 1e-4);

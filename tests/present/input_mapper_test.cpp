@@ -14,11 +14,16 @@ TEST(Letterbox, WindowPointsMapToCanvasPointsThroughTheBars) {
         int w, h;
         engine::vec2 window, canvas;
     } cases[] = {
-        {1280, 720, {0, 0}, {0, 720}},         {1280, 720, {1280, 720}, {1280, 0}},
-        {1920, 1080, {960, 540}, {640, 360}},  {1920, 1080, {0, 1080}, {0, 0}},
-        {640, 360, {160, 90}, {320, 540}},     {1000, 1000, {0, 218.75f}, {0, 720}},  // bars above and below
-        {1000, 1000, {1000, 781.25f}, {1280, 0}}, {2000, 720, {360, 720}, {0, 0}},    // bars left and right
-        {2000, 720, {1640, 0}, {1280, 720}},   {2000, 720, {100, 360}, {-260, 360}},  // in a bar: off the canvas
+        {1280, 720, {0, 0}, {0, 720}},
+        {1280, 720, {1280, 720}, {1280, 0}},
+        {1920, 1080, {960, 540}, {640, 360}},
+        {1920, 1080, {0, 1080}, {0, 0}},
+        {640, 360, {160, 90}, {320, 540}},
+        {1000, 1000, {0, 218.75f}, {0, 720}},  // bars above and below
+        {1000, 1000, {1000, 781.25f}, {1280, 0}},
+        {2000, 720, {360, 720}, {0, 0}},  // bars left and right
+        {2000, 720, {1640, 0}, {1280, 720}},
+        {2000, 720, {100, 360}, {-260, 360}},  // in a bar: off the canvas
     };
     present::InputMapper mapper;
     for (auto& c : cases) {
@@ -36,10 +41,21 @@ TEST(InputMapper, KeyNames) {
     struct Case {
         SDL_Keycode key;
         const char* name;
-    } cases[] = {{SDLK_LEFT, "left"},   {SDLK_RIGHT, "right"},   {SDLK_UP, "up"},       {SDLK_DOWN, "down"},
-                 {SDLK_w, "w"},         {SDLK_d, "d"},           {SDLK_SPACE, "space"}, {SDLK_TAB, "tab"},
-                 {SDLK_ESCAPE, "escape"}, {SDLK_1, "1"},         {SDLK_4, "4"},         {SDLK_F11, "f11"},
-                 {SDLK_BACKQUOTE, "grave"}, {SDLK_RETURN, "return"}, {SDLK_CAPSLOCK, ""}};
+    } cases[] = {{SDLK_LEFT, "left"},
+                 {SDLK_RIGHT, "right"},
+                 {SDLK_UP, "up"},
+                 {SDLK_DOWN, "down"},
+                 {SDLK_w, "w"},
+                 {SDLK_d, "d"},
+                 {SDLK_SPACE, "space"},
+                 {SDLK_TAB, "tab"},
+                 {SDLK_ESCAPE, "escape"},
+                 {SDLK_1, "1"},
+                 {SDLK_4, "4"},
+                 {SDLK_F11, "f11"},
+                 {SDLK_BACKQUOTE, "grave"},
+                 {SDLK_RETURN, "return"},
+                 {SDLK_CAPSLOCK, ""}};
     for (auto& c : cases) EXPECT_EQ(present::InputMapper::key_name(c.key), c.name);
 }
 
@@ -119,7 +135,8 @@ TEST_F(PointerTest, MouseAndFingersArriveInCanvasPixels) {
     send(finger(SDL_FINGERDOWN, 77, 0.25f, 0.75f));
     send(finger(SDL_FINGERUP, 77, 0.5f, 0.5f));
     dispatch();
-    std::vector<Seen> expected{{'d', {640, 360}}, {'m', {0, 0}}, {'u', {1280, 720}}, {'d', {320, 180}}, {'u', {640, 360}}};
+    std::vector<Seen> expected{
+        {'d', {640, 360}}, {'m', {0, 0}}, {'u', {1280, 720}}, {'d', {320, 180}}, {'u', {640, 360}}};
     ASSERT_EQ(seen_.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(seen_[i].phase, expected[i].phase) << i;
@@ -157,7 +174,8 @@ TEST_F(PointerTest, GamepadButtonsActAsKeys) {
     struct Case {
         Uint8 button;
         const char* key;
-    } cases[] = {{SDL_CONTROLLER_BUTTON_A, "space"}, {SDL_CONTROLLER_BUTTON_START, "escape"},
+    } cases[] = {{SDL_CONTROLLER_BUTTON_A, "space"},
+                 {SDL_CONTROLLER_BUTTON_START, "escape"},
                  {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "tab"}};
     for (auto& c : cases) {
         send(pad_button(c.button, true));

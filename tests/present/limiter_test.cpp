@@ -36,18 +36,21 @@ TEST(Limiter, NothingPassesTheCeiling) {
         const char* what;
         std::vector<float> in;
     } cases[] = {
-        {"four full-scale tones at once", [] {
+        {"four full-scale tones at once",
+         [] {
              auto a = Sine(220, 1.0, 0.5), b = Sine(331, 1.0, 0.5, 1), c = Sine(447, 1.0, 0.5, 2),
                   d = Sine(1500, 1.0, 0.5, 3);
              for (std::size_t i = 0; i < a.size(); ++i) a[i] += b[i] + c[i] + d[i];
              return a;
          }()},
-        {"a single-sample spike", [] {
+        {"a single-sample spike",
+         [] {
              auto a = Sine(440, 0.3, 0.2);
              a[2 * 3000] = 7.0f;
              return a;
          }()},
-        {"a sudden step from silence to 8x full scale", [] {
+        {"a sudden step from silence to 8x full scale",
+         [] {
              std::vector<float> a(2 * kRate / 4, 0.0f);
              for (std::size_t i = a.size() / 2; i < a.size(); ++i) a[i] = (i / 2) % 2 ? 8.0f : -8.0f;
              return a;

@@ -118,19 +118,36 @@ TEST_F(MapTilesTest, KeptPiecesFollowCutTreesAndAWalkingCamera) {
         const char* what;
         std::function<void()> change;
     } steps[] = {
-        {"a tree cut", [&] { trees_->remove_tile({3, 0, 0}); }},
-        {"a tree planted on a piece's edge", [&] { trees_->set_tile({8, 7, 0}, 1); }},
-        {"a ground cell tinted", [&] {
+        {"a tree cut",
+         [&] {
+             trees_->remove_tile({3, 0, 0});
+         }},
+        {"a tree planted on a piece's edge",
+         [&] {
+             trees_->set_tile({8, 7, 0}, 1);
+         }},
+        {"a ground cell tinted",
+         [&] {
              ground_->clear_flags({-1, -1, 0});
              ground_->set_color({-1, -1, 0}, {0, 0, 1, 1});
          }},
-        {"the camera walks past a few pieces", [&] { camera_at({13.6f, 6.3f}); }},
-        {"a tree cut out of sight, then the camera back", [&] {
+        {"the camera walks past a few pieces",
+         [&] {
+             camera_at({13.6f, 6.3f});
+         }},
+        {"a tree cut out of sight, then the camera back",
+         [&] {
              trees_->remove_tile({0, 0, 0});
              camera_at({0.2f, 0.1f});
          }},
-        {"the map's tint", [&] { trees_->tint = {1, 1, 1, 0.5f}; }},
-        {"the background", [&] { world_.main_camera()->background = {0, 0, 0, 1}; }},
+        {"the map's tint",
+         [&] {
+             trees_->tint = {1, 1, 1, 0.5f};
+         }},
+        {"the background",
+         [&] {
+             world_.main_camera()->background = {0, 0, 0, 1};
+         }},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

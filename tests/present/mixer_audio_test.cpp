@@ -17,8 +17,12 @@ std::string wav(double seconds, int rate = 22050) {
     auto samples = static_cast<uint32_t>(seconds * rate);
     uint32_t data = samples * 2;
     std::string out = "RIFF";
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 255)); };
-    auto put16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 255)); };
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 255));
+    };
+    auto put16 = [&](uint16_t v) {
+        for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 255));
+    };
     put32(36 + data);
     out += "WAVEfmt ";
     put32(16);

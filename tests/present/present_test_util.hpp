@@ -41,7 +41,8 @@ public:
     void flat(const std::string& name, const std::string& colour) {
         file("sprites/" + name + ".svg",
              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">"
-             "<rect x=\"0\" y=\"0\" width=\"64\" height=\"64\" fill=\"" + colour + "\"/></svg>");
+             "<rect x=\"0\" y=\"0\" width=\"64\" height=\"64\" fill=\"" +
+                 colour + "\"/></svg>");
     }
     void file(const std::string& relative, const std::string& content) {
         std::ofstream(dir_ / relative, std::ios::binary) << content;
@@ -64,7 +65,9 @@ inline bool near(Rgb a, Rgb b, int tolerance = 12) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-inline std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "rgb(" << c.r << "," << c.g << "," << c.b << ")"; }
+inline std::ostream& operator<<(std::ostream& o, Rgb c) {
+    return o << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 // A PNG read back, pixels addressed from its top-left corner.
 class Picture {

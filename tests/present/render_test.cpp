@@ -36,7 +36,8 @@ protected:
     }
 
     // A sprite at a world position (64 pixels per unit, world (0, 0) at picture (640, 360)).
-    engine::SpriteRenderer& sprite(const std::string& name, engine::vec2 at, engine::vec2 size = {1, 1}, int order = 0) {
+    engine::SpriteRenderer& sprite(const std::string& name, engine::vec2 at, engine::vec2 size = {1, 1},
+                                   int order = 0) {
         auto& obj = world_.create_object(name);
         obj.set_local_position({at.x, at.y, 0});
         return obj.add_component<engine::SpriteRenderer>(name, size, order);
@@ -291,12 +292,19 @@ TEST_F(RenderTest, AChangedLabelShowsWhatAFreshRendererShows) {
         {"a longer text", [&] { label.text = "Gold 1000"; }},
         {"another text of the same length", [&] { label.text = "Gold 2000"; }},
         {"bigger", [&] { label.font_size = 56; }},
-        {"another colour", [&] { label.tint = {1, 0.8f, 0.1f, 1}; }},
+        {"another colour",
+         [&] {
+             label.tint = {1, 0.8f, 0.1f, 1};
+         }},
         {"half faded", [&] { label.tint.a = 0.5f; }},
-        {"another outline", [&] { label.outline = {0.2f, 0, 0.5f, 1}; }},
+        {"another outline",
+         [&] {
+             label.outline = {0.2f, 0, 0.5f, 1};
+         }},
         {"aligned left", [&] { label.align = engine::TextAlign::left; }},
         {"a text that wraps", [&] { label.text = "The wolves are at the gate of the farm, shepherd"; }},
-        {"back to the first", [&] {
+        {"back to the first",
+         [&] {
              label.text = "Gold 1";
              label.font_size = 40;
          }},
@@ -396,19 +404,17 @@ TEST_F(RenderTest, EveryAnimationTheGamePlaysMovesItsSprite) {
         double seconds;
         bool moves;
     } cases[] = {
-        {skeleton, "run", 0.1, true},     {skeleton, "idle", 0.45, true},  {skeleton, "trap", 0.05, true},
-        {skeleton, "death", 0.5, true},   {skeleton, "attack", 0.25, true}, {skeleton, "pop", 0.5, true},
-        {skeleton, "cry", 0.05, true},    {skeleton, "wave", 0.5, true},    {skeleton, "alert", 0.05, true},
-        {skeleton, "chop", 0.1, true},    {skeleton, "dizzy", 0.1, true},   {states, "Run", 0.1, true},
-        {states, "Idle", 0.45, true},     {skeleton, "build", 0.1, true},   {skeleton, "dust", 0.2, true},
-        {skeleton, "RUN", 0.1, false},    {skeleton, "Death", 0.5, false},  {states, "walk", 0.1, false},
+        {skeleton, "run", 0.1, true},   {skeleton, "idle", 0.45, true},   {skeleton, "trap", 0.05, true},
+        {skeleton, "death", 0.5, true}, {skeleton, "attack", 0.25, true}, {skeleton, "pop", 0.5, true},
+        {skeleton, "cry", 0.05, true},  {skeleton, "wave", 0.5, true},    {skeleton, "alert", 0.05, true},
+        {skeleton, "chop", 0.1, true},  {skeleton, "dizzy", 0.1, true},   {states, "Run", 0.1, true},
+        {states, "Idle", 0.45, true},   {skeleton, "build", 0.1, true},   {skeleton, "dust", 0.2, true},
+        {skeleton, "RUN", 0.1, false},  {skeleton, "Death", 0.5, false},  {states, "walk", 0.1, false},
     };
     for (const Case& c : cases) {
         auto& look = sprite("red", {0, 0}, {2, 2});
-        if (c.kind == skeleton)
-            look.object().add_component<engine::Skeleton>().play(c.name, c.moves);
-        else
-            look.object().add_component<engine::StateAnimator>().play(c.name);
+        if (c.kind == skeleton) look.object().add_component<engine::Skeleton>().play(c.name, c.moves);
+        else look.object().add_component<engine::StateAnimator>().play(c.name);
         for (int n = static_cast<int>(c.seconds * 60 + 0.5); n > 0; --n) world_.frame(1.0 / 60);
         const bool same = InkOf(*shot()) == still;
         EXPECT_EQ(!same, c.moves) << c.name << " after " << c.seconds << " s";

@@ -96,7 +96,8 @@ Outcome compare_with_sdl(const Fan& f, Uint32 format) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const int at = y * (ours->pitch / 4) + x;
-            Uint32 a = static_cast<Uint32*>(ours->pixels)[at] & 0xffffff, b = static_cast<Uint32*>(sdls->pixels)[at] & 0xffffff,
+            Uint32 a = static_cast<Uint32*>(ours->pixels)[at] & 0xffffff,
+                   b = static_cast<Uint32*>(sdls->pixels)[at] & 0xffffff,
                    u = static_cast<Uint32*>(under->pixels)[at] & 0xffffff;
             out.differing += a != b;
             out.drawn += b != u;

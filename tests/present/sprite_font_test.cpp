@@ -20,8 +20,9 @@ namespace {
 // A software renderer on a small image: textures need a renderer to belong to.
 class Canvas {
 public:
-    Canvas() : surface_(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888)),
-               renderer_(SDL_CreateSoftwareRenderer(surface_)) {}
+    Canvas()
+        : surface_(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888)),
+          renderer_(SDL_CreateSoftwareRenderer(surface_)) {}
     ~Canvas() {
         SDL_DestroyRenderer(renderer_);
         SDL_FreeSurface(surface_);
@@ -231,8 +232,8 @@ TEST(FontSet, InkedPartOfATextDrawsTheSamePixelsAsTheWholeText) {
             EXPECT_LE(t->ink_width * t->ink_height, t->width * t->height) << c.what;
             auto inked = draw([&] { painter.text(*t, {7, 5}, tint); });
             // The whole text as the font renders it, tinted and blended the same way.
-            TTF_Font* f = TTF_OpenFont(c.style.bold ? fonts.bold_file().c_str() : fonts.regular_file().c_str(),
-                                       c.style.size);
+            TTF_Font* f =
+                TTF_OpenFont(c.style.bold ? fonts.bold_file().c_str() : fonts.regular_file().c_str(), c.style.size);
             ASSERT_NE(f, nullptr);
             if (c.style.bold && fonts.bold_file() == fonts.regular_file()) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
             TTF_SetFontWrappedAlign(f, c.style.align == engine::TextAlign::left    ? TTF_WRAPPED_ALIGN_LEFT

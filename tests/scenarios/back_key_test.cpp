@@ -22,15 +22,22 @@ TEST(BackKey, ClosesThePanelOnTopInTheLobby) {
         {"the bare lobby opens the settings page", "3.0 key escape\n", {"SettingPage"}, {}},
         {"and a second Esc closes it", "3.0 key escape\n3.2 key escape\n", {"LobbyUI"}, {"SettingPage"}},
         {"the tutorial closes from its second page",
-         "3.0 tap OpenTutorial\n3.2 tap TutorialNextPage\n3.4 key escape\n", {"LobbyUI"}, {"TutorialPanel", "SettingPage"}},
-        {"or from its corner's cross", "3.0 tap OpenTutorial\n3.2 tap CloseTutorialCorner\n", {"LobbyUI"},
+         "3.0 tap OpenTutorial\n3.2 tap TutorialNextPage\n3.4 key escape\n",
+         {"LobbyUI"},
+         {"TutorialPanel", "SettingPage"}},
+        {"or from its corner's cross",
+         "3.0 tap OpenTutorial\n3.2 tap CloseTutorialCorner\n",
+         {"LobbyUI"},
          {"TutorialPanel"}},
-        {"the advert page closes", "3.0 tap OpenAdverPage\n3.2 key escape\n", {"LobbyUI"},
+        {"the advert page closes",
+         "3.0 tap OpenAdverPage\n3.2 key escape\n",
+         {"LobbyUI"},
          {"doubleMoneyAdPage", "SettingPage"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        scenario::Result r = scenario::run(c.script, {"--set", "IS_FIRST=1", "--set", "Language=ENGLISH", "--seconds", "4"});
+        scenario::Result r =
+            scenario::run(c.script, {"--set", "IS_FIRST=1", "--set", "Language=ENGLISH", "--seconds", "4"});
         ASSERT_EQ(r.status, 0);
         for (const char* w : c.shown) EXPECT_TRUE(r.widget_visible(w)) << w;
         for (const char* w : c.hidden) EXPECT_FALSE(r.widget_visible(w)) << w;

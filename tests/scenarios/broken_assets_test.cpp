@@ -34,7 +34,8 @@ class AssetCopy {
 public:
     AssetCopy() {
         static int counter = 0;
-        root_ = fs::temp_directory_path() / ("barn_broken_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        root_ =
+            fs::temp_directory_path() / ("barn_broken_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
         for (const char* from : {BARN_ASSET_DIR, BARN_BUILD_ASSET_DIR})
             if (fs::is_directory(from))
                 fs::copy(from, root_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -97,10 +98,13 @@ TEST(BrokenAssets, EachBrokenFileStopsStartUpNamingTheFileAndTheFault) {
              Write(r / "maps/farm.tmx", map.substr(0, map.size() / 2));
          },
          {"farm.tmx:", "broken XML"}},
-        {"missing tile set", [](const fs::path& r) { fs::remove(r / "maps/farm.tsx"); }, {"farm.tmx:", "farm.tsx", "not found"}},
+        {"missing tile set",
+         [](const fs::path& r) { fs::remove(r / "maps/farm.tsx"); },
+         {"farm.tmx:", "farm.tsx", "not found"}},
         {"stage table with a word for a number",
          [](const fs::path& r) {
-             Write(r / "resources/CSV/MapCsv.csv", "STAGE,WolfCount,BirdCount,Dash,UltraWave\n101,1,0,0,0\n102,two,0,0,0\n");
+             Write(r / "resources/CSV/MapCsv.csv",
+                   "STAGE,WolfCount,BirdCount,Dash,UltraWave\n101,1,0,0,0\n102,two,0,0,0\n");
          },
          {"CSV/MapCsv line 3", "\"WolfCount\"", "whole number"}},
         {"stage table without its first stage",
@@ -121,11 +125,17 @@ TEST(BrokenAssets, EachBrokenFileStopsStartUpNamingTheFileAndTheFault) {
         {"English texts that are no JSON",
          [](const fs::path& r) { Write(r / "raw/localizedText_en.txt", "{\"items\": [{\"key\": \"a\", \"value\": "); },
          {"localizedText_en.txt", "not valid JSON"}},
-        {"missing wolf sound", [](const fs::path& r) { fs::remove(r / "resources/Audio/Wolf/wolf_trap.wav"); },
+        {"missing wolf sound",
+         [](const fs::path& r) { fs::remove(r / "resources/Audio/Wolf/wolf_trap.wav"); },
          {"Audio/Wolf", "wolf_trap"}},
-        {"missing music", [](const fs::path& r) { fs::remove(r / "resources/Audio/Music/bgm.wav"); }, {"Audio/Music/bgm"}},
-        {"missing sprite", [](const fs::path& r) { fs::remove(r / "sprites/wolf_lv1.svg"); }, {"sprite 'wolf_lv1'", "no file"}},
-        {"sprite that is no picture", [](const fs::path& r) { Write(r / "sprites/logo.svg", "<svg"); },
+        {"missing music",
+         [](const fs::path& r) { fs::remove(r / "resources/Audio/Music/bgm.wav"); },
+         {"Audio/Music/bgm"}},
+        {"missing sprite",
+         [](const fs::path& r) { fs::remove(r / "sprites/wolf_lv1.svg"); },
+         {"sprite 'wolf_lv1'", "no file"}},
+        {"sprite that is no picture",
+         [](const fs::path& r) { Write(r / "sprites/logo.svg", "<svg"); },
          {"logo.svg", "not a picture"}},
         // A cut SVG still yields a picture of whatever shapes came before the cut.
         {"gear button cut short",
@@ -150,7 +160,9 @@ TEST(BrokenAssets, EachBrokenFileStopsStartUpNamingTheFileAndTheFault) {
          [](const fs::path& r) { EditTemplates(r, [](nlohmann::json& t) { t["stage"]["wolvesPlaced"] = 100000; }); },
          {"templates.json", "stage.wolvesPlaced", "from 0 to 100"}},
         {"templates.json with the longest stage length",
-         [](const fs::path& r) { EditTemplates(r, [](nlohmann::json& t) { t["stage"]["MAX_PLAYTIME"] = 2147483647; }); },
+         [](const fs::path& r) {
+             EditTemplates(r, [](nlohmann::json& t) { t["stage"]["MAX_PLAYTIME"] = 2147483647; });
+         },
          {"templates.json", "stage.MAX_PLAYTIME", "from 1 to 1000000000"}},
         {"templates.json with a stage length beyond 64 bits",
          [](const fs::path& r) {

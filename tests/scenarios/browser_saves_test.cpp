@@ -27,7 +27,8 @@ struct PageStorage {
             long long now = values.contains(key) && values[key].is_number_integer() ? values[key].get<long long>() : 0;
             if (kind == "set") values[key] = op["value"];
             else if (kind == "remove") values.erase(key);
-            else if (kind == "add") values[key] = std::clamp<long long>(now + op["by"].get<long long>(), INT_MIN, INT_MAX);
+            else if (kind == "add")
+                values[key] = std::clamp<long long>(now + op["by"].get<long long>(), INT_MIN, INT_MAX);
             else if (kind == "raise") values[key] = std::max<long long>(now, op["value"].get<long long>());
             else ADD_FAILURE() << "unknown operation " << kind;
         }

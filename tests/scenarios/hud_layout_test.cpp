@@ -84,8 +84,8 @@ std::string ToFirstBox() {
 }
 
 TEST(HudLayout, PopUpPanelsKeepTheirButtonsOnTheBoard) {
-    const std::string key = At(1) + " console gold 20000\n" + At(1.2) + " tap BuyFinalKey\n" + At(1.4) +
-                            " console teleport goal\n";
+    const std::string key =
+        At(1) + " console gold 20000\n" + At(1.2) + " tap BuyFinalKey\n" + At(1.4) + " console teleport goal\n";
     CheckPanel(Play(key, End(5)), "GameResultPanel", {"WinImage/ShowAD:4", "GoLobby"});
 
     stage_scenario::Options shortStage;
@@ -110,10 +110,17 @@ TEST(HudLayout, TheActionBarAndTheKeySellerStayOnScreenApart) {
     scenario::Result r = Play(At(1) + " console gold 15000\n" + At(1.2) + " tap SwitchActionBtn:2\n", End(2));
     ASSERT_EQ(r.status, 0);
     const Shown shown(r);
-    const std::vector<std::string> buttons = {"SwitchActionBtn:0", "SwitchActionBtn:1", "SwitchActionBtn:2",
-                                              "DoAction",          "SetBuildingLevel:1", "SetBuildingLevel:2",
-                                              "SetBuildingLevel:3", "SetBuildingLevel:4", "BuyFinalKey",
-                                              "InGameUI/OpenSetting", "JoyStick"};
+    const std::vector<std::string> buttons = {"SwitchActionBtn:0",
+                                              "SwitchActionBtn:1",
+                                              "SwitchActionBtn:2",
+                                              "DoAction",
+                                              "SetBuildingLevel:1",
+                                              "SetBuildingLevel:2",
+                                              "SetBuildingLevel:3",
+                                              "SetBuildingLevel:4",
+                                              "BuyFinalKey",
+                                              "InGameUI/OpenSetting",
+                                              "JoyStick"};
     const Rect screen = Rect{0, 0, 1280, 720}.inset(8, 8);
     std::vector<Rect> rects;
     for (const std::string& b : buttons) {

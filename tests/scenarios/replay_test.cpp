@@ -86,9 +86,9 @@ TEST(Replay, EveryKindOfInputReplays) {
         "8 console gold 700\n8.2 tap SwitchActionBtn:2\n8.4 tap DoAction\n"
         "9 ad skipped\n9.2 focus lost\n9.8 focus gained\n10 tap CloseSetting\n10.5 hold -1 -1\n11 release\n";
     const std::string rec = TempPath("inputs");
-    const scenario::Result played = scenario::run(
-        script, {"--seconds", "12", "--seed", "9", "--set", "IS_FIRST=1", "--set", "Language=ENGLISH", "--set",
-                 "CASH=25", "--record", rec});
+    const scenario::Result played =
+        scenario::run(script, {"--seconds", "12", "--seed", "9", "--set", "IS_FIRST=1", "--set", "Language=ENGLISH",
+                               "--set", "CASH=25", "--record", rec});
     ASSERT_EQ(played.status, 0);
     ASSERT_EQ(played.state["scene"], "InGame");
     const std::string text = Read(rec);
@@ -116,10 +116,11 @@ struct Broken {
 // file and the fault: never a crash, never a different game.
 TEST(Replay, BrokenRecordingsAreRefusedWithAClearMessage) {
     const std::string good_path = TempPath("good");
-    ASSERT_EQ(scenario::run("3.5 tap OpenAdverPage\n4 tap StartGame\n5.5 hold 1 0\n6 release\n",
-                            {"--seconds", "6.5", "--set", "IS_FIRST=1", "--set", "Language=ENGLISH", "--record", good_path})
-                  .status,
-              0);
+    ASSERT_EQ(
+        scenario::run("3.5 tap OpenAdverPage\n4 tap StartGame\n5.5 hold 1 0\n6 release\n",
+                      {"--seconds", "6.5", "--set", "IS_FIRST=1", "--set", "Language=ENGLISH", "--record", good_path})
+            .status,
+        0);
     const std::string good = Read(good_path);
     ASSERT_NO_THROW(app::read_recording(good, "good"));
     const std::string game = app::game_version, assets = app::asset_version;
@@ -129,7 +130,8 @@ TEST(Replay, BrokenRecordingsAreRefusedWithAClearMessage) {
         {"cut off mid-line", mid_line.substr(0, mid_line.rfind('\n') + 8), "cut off in the middle of line"},
         {"cut off after a line", good.substr(0, good.rfind('\n', good.size() - 2) + 1), "has no end line"},
         {"another game version", Resealed(Replace(good, "0 game " + game + "\n", "0 game 9.9.9\n")),
-         "was made by barnguard 9.9.9 with assets " + assets + "; this is barnguard " + game + " with assets " + assets},
+         "was made by barnguard 9.9.9 with assets " + assets + "; this is barnguard " + game + " with assets " +
+             assets},
         {"other assets", Resealed(Replace(good, "0 assets " + assets + "\n", "0 assets 00ff00ff00ff00ff\n")),
          "with assets 00ff00ff00ff00ff; this is barnguard " + game + " with assets " + assets},
         {"a flipped byte", Replace(good, "pointer down 2 ", "pointer down 3 "), "is damaged"},
@@ -159,9 +161,7 @@ TEST(Replay, BrokenRecordingsAreRefusedWithAClearMessage) {
         try {
             app::read_recording(flipped, "flipped");
             ADD_FAILURE() << "a byte flipped at " << at << " was not noticed";
-        } catch (const app::RecordingError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("flipped", 0), 0u) << e.what();
-        }
+        } catch (const app::RecordingError& e) { EXPECT_EQ(std::string(e.what()).rfind("flipped", 0), 0u) << e.what(); }
     }
     std::filesystem::remove(good_path);
 }
@@ -170,13 +170,17 @@ TEST(Replay, BrokenRecordingsAreRefusedWithAClearMessage) {
 TEST(Replay, OptionsThatWouldChangeTheGameAreRefused) {
     const std::string rec = TempPath("options");
     ASSERT_EQ(scenario::run("", {"--seconds", "1", "--record", rec}).status, 0);
-    for (std::vector<std::string> extra : std::vector<std::vector<std::string>>{
-             {"--seed", "2"}, {"--set", "CASH=5"}, {"--settings", ":memory:"}, {"--autoplay"}, {"--record", rec + ".again"}}) {
+    for (std::vector<std::string> extra : std::vector<std::vector<std::string>>{{"--seed", "2"},
+                                                                                {"--set", "CASH=5"},
+                                                                                {"--settings", ":memory:"},
+                                                                                {"--autoplay"},
+                                                                                {"--record", rec + ".again"}}) {
         std::vector<std::string> args = {"--replay", rec};
         args.insert(args.end(), extra.begin(), extra.end());
         testing::internal::CaptureStderr();
         EXPECT_EQ(scenario::run_args(args).status, 2) << extra[0];
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot go with --replay"), std::string::npos) << extra[0];
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot go with --replay"), std::string::npos)
+            << extra[0];
     }
     std::filesystem::remove(rec);
 }

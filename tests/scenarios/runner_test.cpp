@@ -20,24 +20,17 @@ TEST(RunnerOptions, BadArgumentsAreNamed) {
         std::string names;
     };
     const std::vector<Case> cases = {
-        {{"--frobnicate"}, "'--frobnicate'"},
-        {{"--seed"}, "--seed needs a value"},
-        {{"--seed", "-3"}, "'-3'"},
-        {{"--seed", "12x"}, "'12x'"},
-        {{"--seconds", "soon"}, "'soon'"},
-        {{"--seconds", "-1"}, "'-1'"},
-        {{"--set", "NOVALUE"}, "'NOVALUE'"},
-        {{"--set", "=5"}, "'=5'"},
-        {{"--at", "3"}, "--screenshot"},
-        {{"--settings", ""}, "--settings"},
+        {{"--frobnicate"}, "'--frobnicate'"}, {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "-3"}, "'-3'"},           {{"--seed", "12x"}, "'12x'"},
+        {{"--seconds", "soon"}, "'soon'"},    {{"--seconds", "-1"}, "'-1'"},
+        {{"--set", "NOVALUE"}, "'NOVALUE'"},  {{"--set", "=5"}, "'=5'"},
+        {{"--at", "3"}, "--screenshot"},      {{"--settings", ""}, "--settings"},
     };
     for (auto& c : cases) {
         try {
             app::parse_options(c.args);
             ADD_FAILURE() << "accepted " << c.args[0];
-        } catch (const UsageError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
-        }
+        } catch (const UsageError& e) { EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what(); }
     }
 }
 
@@ -58,26 +51,18 @@ TEST(RunnerOptions, SetStoresWholeNumbersAsIntsAndTheRestAsText) {
 
 TEST(RunnerScript, BadLinesAreNamedWithTheirLine) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"1 jump", "s.txt:1: unknown verb 'jump'"},
-        {"# fine\nsoon tap X", "s.txt:2: expected a time"},
-        {"-1 tap X", "s.txt:1: expected a time"},
-        {"2", "s.txt:1: expected a verb"},
-        {"1 tap", "s.txt:1: tap needs one object path"},
-        {"1 tap A B", "s.txt:1: tap needs"},
-        {"1 hold 1", "s.txt:1: hold needs two numbers"},
-        {"1 hold up left", "s.txt:1: hold needs two numbers"},
-        {"1 release now", "s.txt:1: release takes no"},
-        {"1 ad maybe", "s.txt:1: ad needs one of"},
-        {"1 console", "s.txt:1: console needs a command"},
-        {"1 key", "s.txt:1: key needs one key name"},
+        {"1 jump", "s.txt:1: unknown verb 'jump'"},        {"# fine\nsoon tap X", "s.txt:2: expected a time"},
+        {"-1 tap X", "s.txt:1: expected a time"},          {"2", "s.txt:1: expected a verb"},
+        {"1 tap", "s.txt:1: tap needs one object path"},   {"1 tap A B", "s.txt:1: tap needs"},
+        {"1 hold 1", "s.txt:1: hold needs two numbers"},   {"1 hold up left", "s.txt:1: hold needs two numbers"},
+        {"1 release now", "s.txt:1: release takes no"},    {"1 ad maybe", "s.txt:1: ad needs one of"},
+        {"1 console", "s.txt:1: console needs a command"}, {"1 key", "s.txt:1: key needs one key name"},
     };
     for (auto& [text, message] : cases) {
         try {
             app::parse_script(text, "s.txt");
             ADD_FAILURE() << "accepted " << text;
-        } catch (const UsageError& e) {
-            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-        }
+        } catch (const UsageError& e) { EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what(); }
     }
 }
 
@@ -136,7 +121,8 @@ struct TestScene {
 
 TEST(RunnerScript, TapsGoThroughPointerRoutingLikeAFinger) {
     TestScene s;
-    auto failures = s.play("0.1 tap ButtonA\n0.2 tap UI/ButtonA\n0.3 tap Covered\n0.4 tap Hidden\n0.5 tap Nothing\n", 1);
+    auto failures =
+        s.play("0.1 tap ButtonA\n0.2 tap UI/ButtonA\n0.3 tap Covered\n0.4 tap Hidden\n0.5 tap Nothing\n", 1);
     EXPECT_EQ(s.clicks_a, 2);
     EXPECT_EQ(s.clicks_covered, 0);  // the panel on top takes the touch
     ASSERT_EQ(failures.size(), 2u);

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
-#include <iterator>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/settings_store.hpp"
 #include "scenario.hpp"
@@ -49,9 +49,7 @@ TEST(ConsoleInput, EveryArgumentIsCheckedAndABadOneFailsTheScript) {
         SCOPED_TRACE(c.command);
         scenario::Result r = Play(At(1) + " console " + c.command + "\n", End(2));
         EXPECT_EQ(r.status, c.accepted ? 0 : 3);
-        if (!c.accepted) {
-            EXPECT_TRUE(r.logged(c.message));
-        }
+        if (!c.accepted) { EXPECT_TRUE(r.logged(c.message)); }
         ASSERT_EQ(r.state["scene"], "InGame");
         const auto& player = r.state["stage"]["player"];
         ASSERT_TRUE(player.is_object());
@@ -87,7 +85,10 @@ TEST(ScriptInput, AFolderOrAnUnreadableFileIsNoEmptyScript) {
 }
 
 TEST(ScriptInput, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
-    scenario::Result r = scenario::run("\xEF\xBB\xBF" "0.5 console debug-lines on\n", {"--seconds", "1"});
+    scenario::Result r = scenario::run(
+        "\xEF\xBB\xBF"
+        "0.5 console debug-lines on\n",
+        {"--seconds", "1"});
     EXPECT_EQ(r.status, 0);
 }
 
@@ -135,8 +136,7 @@ TEST(SettingsPath, AStoreThatCannotSaveIsToldInTheLobbyAndKeptAsItIs) {
     if (root) {
         std::ofstream fill(disk / "filler", std::ios::binary);
         const std::string block(4096, '\0');
-        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
-        }
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {}
     } else {
         chmod(disk.c_str(), 0500);
     }

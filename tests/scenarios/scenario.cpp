@@ -76,11 +76,10 @@ Result run_all(std::vector<std::string> all, const std::string& state_path, cons
 }  // namespace
 
 Result run(const std::string& script, std::vector<std::string> args) {
-    std::string script_path = temp_file("script"), state_path = temp_file("state"),
-                events_path = temp_file("events");
+    std::string script_path = temp_file("script"), state_path = temp_file("state"), events_path = temp_file("events");
     std::ofstream(script_path) << script;
-    std::vector<std::string> all = {"barnguard", "--headless", "--script", script_path, "--state", state_path,
-                                    "--events", events_path};
+    std::vector<std::string> all = {"barnguard", "--headless", "--script", script_path,
+                                    "--state",   state_path,   "--events", events_path};
     if (!has_arg(args, "--settings")) all.insert(all.end(), {"--settings", ":memory:"});
     if (!has_arg(args, "--seed")) all.insert(all.end(), {"--seed", "1"});
     all.insert(all.end(), args.begin(), args.end());

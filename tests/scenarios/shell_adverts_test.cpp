@@ -39,21 +39,23 @@ TEST(ShellAdverts, StartMoneyIsPaidOnlyForAWatchedAdvertAndOnlyOnce) {
     }
 
     // The stage after the one that used the coupon starts with the plain 1000.
-    scenario::Result next = Play({"3.2 tap OpenAdverPage\n3.3 tap ShowRewarded:0\n12 tap OpenSetting\n"
-                                  "12.2 tap GoLobby\n14 tap OpenAdverPage\n14.1 tap StartGame\n",
-                                  16.5});
+    scenario::Result next =
+        Play({"3.2 tap OpenAdverPage\n3.3 tap ShowRewarded:0\n12 tap OpenSetting\n"
+              "12.2 tap GoLobby\n14 tap OpenAdverPage\n14.1 tap StartGame\n",
+              16.5});
     ASSERT_EQ(next.status, 0);
     EXPECT_EQ(shell_stage::SceneNames(next).size(), 8u);
     EXPECT_EQ(next.state["stage"]["gold"], 1000);
     EXPECT_EQ(stage_scenario::Sounds(next, "ad_money"), 1);
 
     // Started by hand while the advert ran: that stage goes on, and the coupon waits for the next.
-    scenario::Result early = Play({"3.2 tap OpenAdverPage\n3.3 tap ShowRewarded:0\n3.4 tap StartGame\n"
-                                   "10 tap OpenSetting\n10.2 tap GoLobby\n12 tap OpenAdverPage\n12.1 tap StartGame\n",
-                                   14.5});
+    scenario::Result early =
+        Play({"3.2 tap OpenAdverPage\n3.3 tap ShowRewarded:0\n3.4 tap StartGame\n"
+              "10 tap OpenSetting\n10.2 tap GoLobby\n12 tap OpenAdverPage\n12.1 tap StartGame\n",
+              14.5});
     ASSERT_EQ(early.status, 0);
-    EXPECT_EQ(shell_stage::SceneNames(early), (std::vector<std::string>{"Boot", "Title", "Loading", "InGame",
-                                                                         "Loading", "Title", "Loading", "InGame"}));
+    EXPECT_EQ(shell_stage::SceneNames(early), (std::vector<std::string>{"Boot", "Title", "Loading", "InGame", "Loading",
+                                                                        "Title", "Loading", "InGame"}));
     std::vector<int> starts;
     for (auto& e : early.of_kind("gold"))
         if (e.value("change", 0) >= 1000) starts.push_back(e["change"]);
@@ -86,10 +88,10 @@ TEST(ShellAdverts, StageAdvertsGiveTheirBonusOnlyWhenWatched) {
         int wolves = 0;
     };
     const Mode modes[] = {
-        {"extra time", 1, "", 11, 70, "doubleTimePanel", 0, 11},    // one minute left on tick 11
+        {"extra time", 1, "", 11, 70, "doubleTimePanel", 0, 11},  // one minute left on tick 11
         // Three wolves catch the idle farmer at stage second 142.1 (seed 1); a time-out has no revive.
         {"revive", 2, "", 150, 0, "GameResultPanel", 50, 142, 3},
-        {"roulette", 3, toBox, 2, 0, "RouletteAdPanel", 0, 1},       // the box touched at second 1.5
+        {"roulette", 3, toBox, 2, 0, "RouletteAdPanel", 0, 1},  // the box touched at second 1.5
         {"double reward", 4, shell_stage::QuickClear(), 5, 0, "GameResultPanel", 5, 3},  // cleared at 3.9
     };
     for (const Mode& m : modes) {

@@ -71,7 +71,9 @@ TEST(ShellLanguage, TheSettingsPageSwitchesEveryLabelAtOnceAndTheChoiceIsKept) {
     EXPECT_FALSE(switched.logged("Localized text not found"));
 
     // And back: the scene's own Korean again, and the table read only once.
-    Result back = scenario::run(open + "3.6 tap ChangeLanguage:ENGLISH\n3.7 tap ChangeLanguage:KOREAN\n3.8 tap ChangeLanguage:ENGLISH\n3.85 tap ChangeLanguage:KOREAN\n",
+    Result back = scenario::run(open +
+                                    "3.6 tap ChangeLanguage:ENGLISH\n3.7 tap ChangeLanguage:KOREAN\n3.8 tap "
+                                    "ChangeLanguage:ENGLISH\n3.85 tap ChangeLanguage:KOREAN\n",
                                 Args(":memory:", "KOREAN", "3.9"));
     EXPECT_EQ(back.state["settings"]["Language"], "KOREAN");
     EXPECT_EQ(LabelTexts(back, true), LabelTexts(korean, true));

@@ -30,11 +30,9 @@ TEST(ShellScenario, FirstRunWaitsForALanguageThenShowsTheLobby) {
         Result r = scenario::run("3.5 tap ChangeLanguage:" + language + "\n", {"--seconds", "4"});
         ASSERT_EQ(r.status, 0) << language;
         EXPECT_EQ(r.state["scene"], "Title");
-        EXPECT_EQ(r.state["settings"], (nlohmann::json{{"CASH", 0},
-                                                       {"STAGE", 101},
-                                                       {"isBGMOn", 1},
-                                                       {"isEffectOn", 1},
-                                                       {"Language", language}}))
+        EXPECT_EQ(
+            r.state["settings"],
+            (nlohmann::json{{"CASH", 0}, {"STAGE", 101}, {"isBGMOn", 1}, {"isEffectOn", 1}, {"Language", language}}))
             << language;
         EXPECT_TRUE(r.widget_visible("LobbyUI")) << language;
         EXPECT_FALSE(r.widget_visible("FirstToonPanel")) << language;
@@ -90,9 +88,9 @@ TEST(ShellScenario, StartBeforeTheTutorialOpensItAndLeafingThroughItFinishesIt) 
 
 // A settings file of its own, removed afterwards.
 struct SettingsFile {
-    std::string path = (std::filesystem::temp_directory_path() /
-                         ("barnguard-shell-settings-" + std::to_string(::getpid()) + ".db"))
-                           .string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("barnguard-shell-settings-" + std::to_string(::getpid()) + ".db"))
+            .string();
     ~SettingsFile() {
         for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(path + end);
     }
@@ -182,7 +180,8 @@ TEST(ShellScenario, StoredStageDecidesTheStagePlayed) {
 TEST(ShellScenario, BrokenStageTableStopsStartUp) {
     auto root = std::filesystem::temp_directory_path() / ("barnguard-shell-assets-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "resources/CSV");
-    std::ofstream(root / "resources/CSV/MapCsv.csv") << "STAGE,WolfCount,BirdCount,Dash,UltraWave\n101,1,0,0,0\n101,2,0,0,0\n";
+    std::ofstream(root / "resources/CSV/MapCsv.csv")
+        << "STAGE,WolfCount,BirdCount,Dash,UltraWave\n101,1,0,0,0\n101,2,0,0,0\n";
     ::setenv("BARNGUARD_ASSETS", root.c_str(), 1);
     Result r = scenario::run("", {"--seconds", "1"});
     ::unsetenv("BARNGUARD_ASSETS");

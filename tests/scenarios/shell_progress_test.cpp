@@ -14,8 +14,8 @@ using shell_stage::Play;
 using shell_stage::QuickClear;
 
 // Clear the stage, go home from the result panel and start the next play.
-const std::string kClearAndReplay = kLobby + QuickClear() + At(5) + " tap GoLobby\n" + At(8) +
-                                    " tap OpenAdverPage\n" + At(8.1) + " tap StartGame\n";
+const std::string kClearAndReplay =
+    kLobby + QuickClear() + At(5) + " tap GoLobby\n" + At(8) + " tap OpenAdverPage\n" + At(8.1) + " tap StartGame\n";
 
 TEST(ShellProgress, AClearMakesTheNextStageTheOnePlayed) {
     struct Case {
@@ -42,8 +42,8 @@ TEST(ShellProgress, AClearMakesTheNextStageTheOnePlayed) {
         again.stage = c.stored;
         scenario::Result r = Play(again);
         ASSERT_EQ(r.status, 0) << c.stored;
-        EXPECT_EQ(shell_stage::SceneNames(r), (std::vector<std::string>{"Boot", "Title", "Loading", "InGame",
-                                                                         "Loading", "Title", "Loading", "InGame"}))
+        EXPECT_EQ(shell_stage::SceneNames(r), (std::vector<std::string>{"Boot", "Title", "Loading", "InGame", "Loading",
+                                                                        "Title", "Loading", "InGame"}))
             << c.stored;
         EXPECT_EQ(r.state["settings"]["STAGE"], c.storedAfter) << c.stored;
         EXPECT_EQ(r.state["main"]["UserClearStage"], 100 + c.playedAfter) << c.stored;

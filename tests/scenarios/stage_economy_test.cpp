@@ -61,15 +61,21 @@ TEST(StageEconomy, PurchasesAndRefusalsWithTheirAlarms) {
     } cases[] = {
         {"house 1", At(1) + " tap SwitchActionBtn:2\n" + At(1) + " tap DoAction\n", 700, {}},
         {"house 4 too dear",
-         At(1) + " tap SwitchActionBtn:2\n" + At(1.1) + " tap SetBuildingLevel:4\n" + At(1.2) + " tap DoAction\n", 1000,
+         At(1) + " tap SwitchActionBtn:2\n" + At(1.1) + " tap SetBuildingLevel:4\n" + At(1.2) + " tap DoAction\n",
+         1000,
          {"1500원이 부족합니다."}},
         {"house 4 too dear, English",
-         At(1) + " tap SwitchActionBtn:2\n" + At(1.1) + " tap SetBuildingLevel:4\n" + At(1.2) + " tap DoAction\n", 1000,
-         {"1500won is not enough"}, "ENGLISH"},
-        {"tower", At(1) + " tap SwitchActionBtn:1\n" + At(1.1) + " tap DoAction\n" + At(1.2) + " tap DoAction\n", 500,
+         At(1) + " tap SwitchActionBtn:2\n" + At(1.1) + " tap SetBuildingLevel:4\n" + At(1.2) + " tap DoAction\n",
+         1000,
+         {"1500won is not enough"},
+         "ENGLISH"},
+        {"tower",
+         At(1) + " tap SwitchActionBtn:1\n" + At(1.1) + " tap DoAction\n" + At(1.2) + " tap DoAction\n",
+         500,
          {"100원이 부족합니다."}},
         {"trap with no gold",
-         At(1) + " console gold -1000\n" + At(1) + " tap SwitchActionBtn:0\n" + At(1.1) + " tap DoAction\n", 0,
+         At(1) + " console gold -1000\n" + At(1) + " tap SwitchActionBtn:0\n" + At(1.1) + " tap DoAction\n",
+         0,
          {"30원이 부족합니다."}},
         {"the eleventh chick",
          At(1) + " console gold 3000\n" + At(1) + " tap SwitchActionBtn:2\n" +
@@ -78,7 +84,8 @@ TEST(StageEconomy, PurchasesAndRefusalsWithTheirAlarms) {
                  for (int i = 0; i < 11; ++i) s += At(1.1 + 0.02 * i) + " tap DoAction\n";
                  return s;
              }(),
-         1000, {"가축을 더이상 설치할 수 없습니다."}},
+         1000,
+         {"가축을 더이상 설치할 수 없습니다."}},
     };
     for (const auto& c : cases) {
         stage_scenario::Options o;
@@ -99,7 +106,7 @@ TEST(StageEconomy, PriceLaddersOfTrapsAndTowers) {
     scenario::Result r = Play(script, End(3.5));
     ASSERT_EQ(r.status, 0);
     const json& stage = r.state["stage"];
-    EXPECT_EQ(stage["TRAP_PAY"], 120);  // 30 35 40 45 50 60 70 80 90 100 120
+    EXPECT_EQ(stage["TRAP_PAY"], 120);                         // 30 35 40 45 50 60 70 80 90 100 120
     EXPECT_EQ(stage["TOWER_PAYS"], (json{1400, 1000, 1800}));  // 500 600 ... 1000 1200 1400, and 2 raises 1
     // Over the main button, the price of the chosen level; the chooser names all three.
     EXPECT_EQ(r.state["hud"]["trapPayText"]["text"], "\\1000");
@@ -116,9 +123,8 @@ TEST(StageEconomy, PriceLaddersOfTrapsAndTowers) {
 TEST(StageEconomy, TheKeyIsOfferedAtTenThousandAndSoldOnce) {
     scenario::Result offered = Play(At(1) + " console gold 8999\n", End(1.5));
     EXPECT_FALSE(offered.state["hud"]["KeySellerUI"]["visible"]);
-    scenario::Result r = Play(At(1) + " console gold 9000\n" + At(1.2) + " tap BuyFinalKey\n" + At(1.4) +
-                                  " console gold 15000\n",
-                              End(3));
+    scenario::Result r = Play(
+        At(1) + " console gold 9000\n" + At(1.2) + " tap BuyFinalKey\n" + At(1.4) + " console gold 15000\n", End(3));
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.state["stage"]["HasFinalKey"], true);
     EXPECT_EQ(r.state["stage"]["gold"], 15000);
@@ -136,7 +142,10 @@ TEST(StageEconomy, TheActionBarTurnsItsButtons) {
         {"", {"action_trap", "action_tower", "action_house", "action_break"}, "Break", false, false},
         {"SwitchActionBtn:2", {"action_trap", "action_tower", "action_break", "action_house"}, "House", true, false},
         {"SwitchActionBtn:2 SwitchActionBtn:0",
-         {"action_house", "action_tower", "action_break", "action_trap"}, "Trap", false, true},
+         {"action_house", "action_tower", "action_break", "action_trap"},
+         "Trap",
+         false,
+         true},
         {"SwitchActionBtn:1", {"action_trap", "action_break", "action_house", "action_tower"}, "Tower", true, true},
     };
     for (const auto& c : cases) {

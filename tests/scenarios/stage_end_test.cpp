@@ -86,9 +86,8 @@ TEST(StageEnd, AClearPaysAHundredthOfTheGoldAndTenPerHouseAndCanBeDoubled) {
     EXPECT_EQ(doubled.state["scene"], "Title");
     EXPECT_EQ(doubled.state["time_scale"], 1);
 
-    scenario::Result poor =
-        Play(At(1) + " console gold 9099\n" + At(1.2) + " tap BuyFinalKey\n" + At(1.3) + " console teleport goal\n",
-             End(5));
+    scenario::Result poor = Play(
+        At(1) + " console gold 9099\n" + At(1.2) + " tap BuyFinalKey\n" + At(1.3) + " console teleport goal\n", End(5));
     ASSERT_EQ(poor.of_kind("result").size(), 1u);
     EXPECT_EQ(poor.of_kind("result")[0]["reward"], 0) << "99 gold and no house pay nothing";
 }
@@ -121,8 +120,8 @@ TEST(StageEnd, ReviveWithCashCostsAThousand) {
 }
 
 TEST(StageEnd, ATimeOutOffersNoRevive) {
-    scenario::Result r = Play(At(11) + " tap CloseDoubleTimeUI\n" + At(72) + " tap ReviveWithMoney\n", End(73),
-                              ShortStage(5000));
+    scenario::Result r =
+        Play(At(11) + " tap CloseDoubleTimeUI\n" + At(72) + " tap ReviveWithMoney\n", End(73), ShortStage(5000));
     EXPECT_EQ(r.status, 3) << "the cash revive is not on the panel";
     EXPECT_EQ(Cash(r), (std::vector<int>{5050}));
     EXPECT_EQ(r.of_kind("result").size(), 1u);
@@ -135,8 +134,7 @@ TEST(StageEnd, AWatchedReviveAdvertResumesTheStage) {
 }
 
 TEST(StageEnd, HomeFromTheSettingsPage) {
-    scenario::Result r = Play(At(2) + " tap OpenSetting\n" + At(3) + " tap GoLobby\n",
-                              End(3) + 3);
+    scenario::Result r = Play(At(2) + " tap OpenSetting\n" + At(3) + " tap GoLobby\n", End(3) + 3);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.state["scene"], "Title");
     EXPECT_EQ(r.state["stage"], nullptr);

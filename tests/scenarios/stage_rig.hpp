@@ -49,7 +49,8 @@ using test_support::GameTemplates;
 // time from the start of the run.
 inline scenario::Result Play(const std::string& script, double seconds, const Options& o = {}) {
     test_support::TempAssets assets;
-    assets.write("resources/CSV/MapCsv.csv", test_support::kStageTableHead + test_support::StageRow(101, o.wolves, o.birds) +
+    assets.write("resources/CSV/MapCsv.csv", test_support::kStageTableHead +
+                                                 test_support::StageRow(101, o.wolves, o.birds) +
                                                  test_support::StageRow(102, 1));
     if (o.templates) {
         nlohmann::json t = GameTemplates();
@@ -58,8 +59,8 @@ inline scenario::Result Play(const std::string& script, double seconds, const Op
     }
     assets.use_for_runs();
     return scenario::run(o.lobby + script, {"--set", "IS_FIRST=1", "--set", std::string("Language=") + o.language,
-                                            "--set", "CASH=" + std::to_string(o.cash), "--seed",
-                                            std::to_string(o.seed), "--seconds", std::to_string(seconds)});
+                                            "--set", "CASH=" + std::to_string(o.cash), "--seed", std::to_string(o.seed),
+                                            "--seconds", std::to_string(seconds)});
 }
 
 inline double End(double stageSecond) { return kStageStart + stageSecond + 0.75; }
@@ -120,8 +121,10 @@ inline scenario::Result Play(const Run& r) {
         assets.write("templates.json", t.dump());
     }
     assets.use_for_runs();
-    std::vector<std::string> args = {"--settings", r.settings, "--seed", std::to_string(r.seed), "--seconds",
-                                     std::to_string(r.seconds), "--set", "CASH=" + std::to_string(r.cash)};
+    std::vector<std::string> args = {"--settings", r.settings,
+                                     "--seed",     std::to_string(r.seed),
+                                     "--seconds",  std::to_string(r.seconds),
+                                     "--set",      "CASH=" + std::to_string(r.cash)};
     if (r.returning) args.insert(args.end(), {"--set", "IS_FIRST=1", "--set", "Language=" + r.language});
     if (r.stage) args.insert(args.end(), {"--set", "STAGE=" + std::to_string(r.stage)});
     return scenario::run(r.script, args);

@@ -45,9 +45,8 @@ TEST(StageRoulette, ABoxOffersASpinThatGivesOnePrize) {
         o.seed = seed;
         o.cash = 5;
         // The offer pauses the stage; the advert takes five real seconds, the spin at most 6.75.
-        scenario::Result r = Play(At(1) + To(box) + At(2) + " tap ShowAD:3\n" + At(8) + " tap Roll\n" + At(9) +
-                                      " tap Roll\n",
-                                  End(17), o);
+        scenario::Result r = Play(
+            At(1) + To(box) + At(2) + " tap ShowAD:3\n" + At(8) + " tap Roll\n" + At(9) + " tap Roll\n", End(17), o);
         ASSERT_EQ(r.status, 0);
         const json& stage = r.state["stage"];
         auto alarms = r.of_kind("alarm");
@@ -78,9 +77,7 @@ TEST(StageRoulette, DecliningTheOfferResumesAndTheBoxIsGone) {
     EXPECT_FALSE(r.state["hud"]["RouletteAdPanel"]["visible"]);
     EXPECT_EQ(r.state["time_scale"], 1);
     for (auto& b : r.state["stage"]["roulettes"]) {
-        if (b["name"] == box["name"]) {
-            EXPECT_FALSE(b["active"]);
-        }
+        if (b["name"] == box["name"]) { EXPECT_FALSE(b["active"]); }
     }
     EXPECT_GE(r.state["stage"]["playTime"].get<int>(), 5) << "the clock runs again";
 }

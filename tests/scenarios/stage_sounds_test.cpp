@@ -40,8 +40,9 @@ TEST(StageSounds, EveryMomentHasItsSoundAndTheSwitchSilencesThemAll) {
         stage_scenario::Options o;
         // The effects switched off on the lobby's settings page; the stage opens 0.3 s later then.
         if (!c.effects)
-            o.lobby = "3.2 tap OpenSetting\n3.3 tap SetEffect:0\n3.4 tap CloseSetting\n3.5 tap OpenAdverPage\n"
-                      "3.6 tap StartGame\n";
+            o.lobby =
+                "3.2 tap OpenSetting\n3.3 tap SetEffect:0\n3.4 tap CloseSetting\n3.5 tap OpenAdverPage\n"
+                "3.6 tap StartGame\n";
         scenario::Result r = Play(script, End(21), o);
         ASSERT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.state["stage"].value("HasFinalKey", false), true) << c.what;

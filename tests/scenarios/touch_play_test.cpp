@@ -39,7 +39,8 @@ protected:
     void start(const char* script) {
         script_ = std::filesystem::temp_directory_path() / ("barnguard-touch-" + std::to_string(getpid()) + ".script");
         std::ofstream(script_) << script;
-        options_ = app::parse_options({"--headless", "--settings", ":memory:", "--seed", "1", "--script", script_.string()});
+        options_ =
+            app::parse_options({"--headless", "--settings", ":memory:", "--seed", "1", "--script", script_.string()});
         session_ = std::make_unique<app::RunSession>(options_);
         app::setup_world(world(), options_, app::executable_path(nullptr));
         mapper_.set_window_size(kWidth, kHeight);

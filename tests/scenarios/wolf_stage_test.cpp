@@ -99,8 +99,7 @@ TEST(WolfStage, TheStickWalksTheFarmerTwoUnitsASecond) {
         SCOPED_TRACE(c.hold);
         float startY = c.dy < 0 ? open.y + 1 : open.y;
         std::string script = At(1) + " console teleport " + std::to_string(open.x) + " " + std::to_string(startY) +
-                             "\n" + At(1.2) +
-                             " hold " + c.hold + "\n" + At(2.2) + " release\n";
+                             "\n" + At(1.2) + " hold " + c.hold + "\n" + At(2.2) + " release\n";
         scenario::Result r = Play(script, End(2.5));
         ASSERT_EQ(r.status, 0);
         const json& p = r.state["stage"]["player"];
@@ -111,8 +110,7 @@ TEST(WolfStage, TheStickWalksTheFarmerTwoUnitsASecond) {
 }
 
 TEST(WolfStage, AGhostSentFromTheConsoleWrecksTheHouse) {
-    std::string script = At(1) + " tap SwitchActionBtn:2\n" + At(1) + " tap DoAction\n" + At(2) +
-                         " console ghost 0\n";
+    std::string script = At(1) + " tap SwitchActionBtn:2\n" + At(1) + " tap DoAction\n" + At(2) + " console ghost 0\n";
     scenario::Result r = Play(script, End(70));
     ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(r.logged("aa"));

@@ -54,8 +54,9 @@ public:
         if (in_stage && roll < 48) return release();
         if (roll < 51) return answer_ads();
         if (in_stage && roll < 53) return gold();
-        if (!in_stage && roll < 70 && tap_first({"StartGame", "OpenAdverPage", "ChangeLanguage:KOREAN",
-                                                   "ChangeLanguage:ENGLISH", "CloseTutorial", "TutorialStart"}))
+        if (!in_stage && roll < 70 &&
+            tap_first({"StartGame", "OpenAdverPage", "ChangeLanguage:KOREAN", "ChangeLanguage:ENGLISH", "CloseTutorial",
+                       "TutorialStart"}))
             return;
         // A stage is left by the lobby button only once its result shows (or past its time).
         tap_any(in_stage && !world_.find("GameResultPanel"));
@@ -121,7 +122,8 @@ private:
         // Anywhere from the middle to past the rim of the pad.
         float angle = static_cast<float>(pick(0, 3600)) * 0.1f * 0.017453292f;
         float reach = r.h * 0.01f * static_cast<float>(pick(0, 130));
-        world_.input().push_pointer({engine::PointerPhase::move, kStickPointer,
+        world_.input().push_pointer({engine::PointerPhase::move,
+                                     kStickPointer,
                                      {origin_.x + std::cos(angle) * reach, origin_.y + std::sin(angle) * reach}});
         ++fig_.holds;
     }
@@ -161,7 +163,8 @@ private:
 class Checker {
 public:
     Checker(engine::World& world, Figures& figures) : world_(world), fig_(figures) {
-        world_.events().set_sink([this](std::string_view kind, const nlohmann::json& fields) { on_event(kind, fields); });
+        world_.events().set_sink(
+            [this](std::string_view kind, const nlohmann::json& fields) { on_event(kind, fields); });
         world_.log().add_sink([this](engine::Log::Level level, std::string_view text) {
             if (level != engine::Log::Level::error) return;
             ++fig_.error_lines;
@@ -239,8 +242,8 @@ private:
         return out;
     }
     static const char* pool_name(size_t k) {
-        static const char* names[] = {"trap", "poo", "wolf", "house 1", "house 2", "house 3", "house 4",
-                                      "tower 1", "tower 2", "tower 3"};
+        static const char* names[] = {"trap",    "poo",     "wolf",    "house 1", "house 2",
+                                      "house 3", "house 4", "tower 1", "tower 2", "tower 3"};
         return k < std::size(names) ? names[k] : "extra";
     }
     // Towers, traps and poo grow by 5 when their free list runs out; houses and wolves never grow.
@@ -315,7 +318,8 @@ Figures run(const Config& config) {
                 if (in_stage) {
                     ++fig.stages;
                     bot.stage_ended();
-                    fig.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                    fig.wall_seconds =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
                     if (config.after_stage) config.after_stage(fig);
                 }
                 in_stage = now;

@@ -13,12 +13,12 @@ namespace soak {
 struct Figures;
 
 struct Config {
-    int stages = 500;                  // stages to play through (entered and left)
-    unsigned long long seed = 1;       // the game's and the input's random numbers
-    double stage_seconds = 420;        // real seconds in a stage before the bot heads for the lobby
-    double lobby_seconds = 60;         // real seconds outside a stage before it heads for a stage
-    std::string executable;            // for finding the assets
-    std::string settings;              // the settings file (a fresh temporary one when empty)
+    int stages = 500;                                 // stages to play through (entered and left)
+    unsigned long long seed = 1;                      // the game's and the input's random numbers
+    double stage_seconds = 420;                       // real seconds in a stage before the bot heads for the lobby
+    double lobby_seconds = 60;                        // real seconds outside a stage before it heads for a stage
+    std::string executable;                           // for finding the assets
+    std::string settings;                             // the settings file (a fresh temporary one when empty)
     std::function<void(const Figures&)> after_stage;  // told after each stage, for progress
 };
 
@@ -28,10 +28,10 @@ struct Figures {
     double game_seconds = 0;  // simulated real time
     double wall_seconds = 0;
     int taps = 0, holds = 0, gold_commands = 0;
-    int cleared = 0, failed = 0;       // "result" events
-    int error_lines = 0;               // error lines of the developer log
+    int cleared = 0, failed = 0;             // "result" events
+    int error_lines = 0;                     // error lines of the developer log
     std::vector<std::string> error_samples;  // the first few different ones
-    std::vector<std::string> failures;  // broken rules, each with its frame
+    std::vector<std::string> failures;       // broken rules, each with its frame
 };
 
 // Plays until `config.stages` stages have been played or a rule breaks; stops at the first

@@ -99,7 +99,8 @@ int run_writer(const std::string& path, const std::vector<Write>& writes, long l
     }
     close(fds[1]);
     if (kill_after_us >= 0) {
-        timespec pause{static_cast<time_t>(kill_after_us / 1000000), static_cast<long>(kill_after_us % 1000000) * 1000L};
+        timespec pause{static_cast<time_t>(kill_after_us / 1000000),
+                       static_cast<long>(kill_after_us % 1000000) * 1000L};
         nanosleep(&pause, nullptr);
         kill(child, SIGKILL);
     }
@@ -179,7 +180,8 @@ int main(int argc, char** argv) {
         }
     }
     if (path.empty())
-        path = (std::filesystem::temp_directory_path() / ("barn_settings_kill_" + std::to_string(getpid()) + ".db")).string();
+        path = (std::filesystem::temp_directory_path() / ("barn_settings_kill_" + std::to_string(getpid()) + ".db"))
+                   .string();
     std::printf("settings kill: %d rounds, seed %u, file %s\n", rounds, seed, path.c_str());
 
     // A round without a kill measures how long all the writes take, so that the kills fall
@@ -202,11 +204,11 @@ int main(int argc, char** argv) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     remove_store(path);
-    std::printf("rounds %d (a full run of %d writes takes %lld us): killed while writing %d, finished before the "
-                "kill %d; writes reported %d, values checked %d (in-flight write found committed %d); failures %d; "
-                "%.1f s\n",
-                f.rounds, kWrites, span, f.killed, f.finished, f.reported, f.checked, f.in_flight_kept, f.failures,
-                seconds);
+    std::printf(
+        "rounds %d (a full run of %d writes takes %lld us): killed while writing %d, finished before the "
+        "kill %d; writes reported %d, values checked %d (in-flight write found committed %d); failures %d; "
+        "%.1f s\n",
+        f.rounds, kWrites, span, f.killed, f.finished, f.reported, f.checked, f.in_flight_kept, f.failures, seconds);
     std::printf("%d passed, %d failed\n", f.rounds - f.failures, f.failures);
     return f.failures ? 1 : 0;
 }

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
         else if (a == "--stage-seconds") c.stage_seconds = std::atof(v.c_str());
         else if (a == "--settings") c.settings = v;
         else {
-            std::fprintf(stderr, "usage: barn_soak [--stages N] [--seed S] [--stage-seconds T] [--settings PATH] [--each]\n");
+            std::fprintf(stderr,
+                         "usage: barn_soak [--stages N] [--seed S] [--stage-seconds T] [--settings PATH] [--each]\n");
             return 2;
         }
     }
@@ -32,13 +33,15 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--each") each = true;
     c.after_stage = [each](const soak::Figures& f) {
         if (each || f.stages % 50 == 0)
-            std::printf("... %d stages, %lld frames, %.0f s\n", f.stages, f.frames, f.wall_seconds), std::fflush(stdout);
+            std::printf("... %d stages, %lld frames, %.0f s\n", f.stages, f.frames, f.wall_seconds),
+                std::fflush(stdout);
     };
     soak::Figures f = soak::run(c);
-    std::printf("soak, seed %llu: %d stages (%d cleared, %d failed), %lld frames, %.0f s of simulated time in %.1f s; "
-                "%d taps, %d joystick moves, %d gold commands; %d error lines in the log\n",
-                c.seed, f.stages, f.cleared, f.failed, f.frames, f.game_seconds, f.wall_seconds, f.taps, f.holds,
-                f.gold_commands, f.error_lines);
+    std::printf(
+        "soak, seed %llu: %d stages (%d cleared, %d failed), %lld frames, %.0f s of simulated time in %.1f s; "
+        "%d taps, %d joystick moves, %d gold commands; %d error lines in the log\n",
+        c.seed, f.stages, f.cleared, f.failed, f.frames, f.game_seconds, f.wall_seconds, f.taps, f.holds,
+        f.gold_commands, f.error_lines);
     for (auto& line : f.error_samples) std::printf("error line: %s\n", line.c_str());
     for (auto& failure : f.failures) std::printf("broken rule: %s\n", failure.c_str());
     bool ok = f.failures.empty() && f.stages >= c.stages;

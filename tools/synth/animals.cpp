@@ -179,8 +179,9 @@ Track make_rabbit() {
     squeak(out, 0.24, 0.16, 2200.0, 42);
     // A quick sniff-sniff before the last, longer squeak.
     for (double at : {0.43, 0.47})
-        noise(out, at, 0.04, rng, Band::band, [](double) { return 3500.0; }, 1.2,
-              [](double t) { return 0.08 * bump(t, 0.035); });
+        noise(
+            out, at, 0.04, rng, Band::band, [](double) { return 3500.0; }, 1.2,
+            [](double t) { return 0.08 * bump(t, 0.035); });
     squeak(out, 0.52, 0.22, 2000.0, 43);
     add_reverb(out, 0.1, 0.3, 0.5);
     out.resize(length);
@@ -232,12 +233,14 @@ Track make_wolf_bite() {
             return v;
         },
         61);
-    noise(out, 0.06, 0.16, rng, Band::band, [](double t) { return 500.0 * std::pow(5.0, t / 0.16); }, 1.2,
-          [](double t) { return 0.25 * bump(t, 0.16); });
+    noise(
+        out, 0.06, 0.16, rng, Band::band, [](double t) { return 500.0 * std::pow(5.0, t / 0.16); }, 1.2,
+        [](double t) { return 0.25 * bump(t, 0.16); });
     wood_knock(out, 0.22, 0.9, 2.2, rng);
     wood_knock(out, 0.245, 0.45, 2.5, rng);
-    noise(out, 0.22, 0.04, rng, Band::high, [](double) { return 3000.0; }, 0.7,
-          [](double t) { return 0.6 * perc(t, 0.0003, 0.007); });
+    noise(
+        out, 0.22, 0.04, rng, Band::high, [](double) { return 3000.0; }, 0.7,
+        [](double t) { return 0.6 * perc(t, 0.0003, 0.007); });
     add_reverb(out, 0.1, 0.3, 0.5);
     out.resize(length);
     return out;
@@ -256,8 +259,9 @@ Track make_wolf_alarm() {
     for (int note : {69, 70, 71, 72, 73, 74}) brass(out, 0.4 + 0.06 * step++, midi_hz(note), 0.045, 0.3, 1.0);
     for (int note : {50, 62, 65, 68, 71, 74}) brass(out, 0.78, midi_hz(note), 0.5, 0.3, 1.3);
     kick(out, 0.78, 0.8);
-    noise(out, 0.78, 1.0, rng, Band::high, [](double) { return 5000.0; }, 0.5,
-          [](double t) { return 0.12 * perc(t, 0.003, 0.3); });
+    noise(
+        out, 0.78, 1.0, rng, Band::high, [](double) { return 5000.0; }, 0.5,
+        [](double t) { return 0.12 * perc(t, 0.003, 0.3); });
     add_reverb(out, 0.25, 0.6, 0.4);
     out.resize(length);
     return out;

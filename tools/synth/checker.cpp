@@ -68,8 +68,8 @@ std::vector<std::string> judge(const Clip& clip, const WavInfo& wav, std::string
     if (peak_ratio < 0.1 || rms < 0.01) faults.push_back("nearly silent");
     if (clipped > 0) faults.push_back(std::to_string(clipped) + " samples at full scale (clipping)");
     if (peak_ratio > peak_cap + 1.0 / full_scale)
-        faults.push_back(format("peaks at %.1f dBFS: less than %.1f dB of headroom for the mix", db(peak_ratio),
-                                -db(peak_cap), 0));
+        faults.push_back(
+            format("peaks at %.1f dBFS: less than %.1f dB of headroom for the mix", db(peak_ratio), -db(peak_cap), 0));
 
     if (clip.playback == Playback::once) {
         const int edge_limit = full_scale / 100;
@@ -80,8 +80,8 @@ std::vector<std::string> judge(const Clip& clip, const WavInfo& wav, std::string
         const double typical = std::sqrt(step_energy / (s.size() - 1));
         const double seam = std::fabs(static_cast<double>(s.front()) - s.back());
         if (seam > 6.0 * typical + 2.0)
-            faults.push_back(format("loop seam jumps by %.0f (typical step %.0f, limit %.0f)", seam, typical,
-                                    6.0 * typical + 2.0));
+            faults.push_back(
+                format("loop seam jumps by %.0f (typical step %.0f, limit %.0f)", seam, typical, 6.0 * typical + 2.0));
     }
     return faults;
 }
@@ -128,10 +128,8 @@ int check_clips(const std::filesystem::path& audio_dir, std::ostream& report) {
         problems += static_cast<int>(faults.size());
     }
     problems += check_strays(audio_dir, report);
-    if (problems == 0)
-        report << "all " << clips().size() << " clips ok in " << audio_dir.string() << "\n";
-    else
-        report << problems << " problem(s) in " << audio_dir.string() << "\n";
+    if (problems == 0) report << "all " << clips().size() << " clips ok in " << audio_dir.string() << "\n";
+    else report << problems << " problem(s) in " << audio_dir.string() << "\n";
     return problems;
 }
 

@@ -23,14 +23,15 @@ void roll(Track& out, double from, double to, double amp, Rng& rng) {
 }
 
 void cymbal(Track& out, double at, double amp, double decay, Rng& rng) {
-    noise(out, at, decay * 6.0, rng, Band::high, [](double) { return 5500.0; }, 0.5,
-          [amp, decay](double t) { return amp * perc(t, 0.002, decay); });
+    noise(
+        out, at, decay * 6.0, rng, Band::high, [](double) { return 5500.0; }, 0.5,
+        [amp, decay](double t) { return amp * perc(t, 0.002, decay); });
 }
 
 void whoosh(Track& out, double at, double length, double from_hz, double to_hz, double amp, Rng& rng) {
-    noise(out, at, length, rng, Band::band,
-          [=](double t) { return from_hz * std::pow(to_hz / from_hz, t / length); }, 1.4,
-          [=](double t) { return amp * bump(t, length); });
+    noise(
+        out, at, length, rng, Band::band, [=](double t) { return from_hz * std::pow(to_hz / from_hz, t / length); },
+        1.4, [=](double t) { return amp * bump(t, length); });
 }
 
 }  // namespace
@@ -148,19 +149,21 @@ Track make_cut_tree() {
     for (int i = 0; i < 4; ++i) {
         whoosh(out, hits[i] - 0.13, 0.14, 500.0, 1700.0, 0.12, rng);
         wood_knock(out, hits[i], 0.9, pitch[i], rng);
-        noise(out, hits[i], 0.08, rng, Band::band, [](double) { return 1800.0; }, 0.9,
-              [](double t) { return 0.7 * perc(t, 0.0005, 0.018); });
+        noise(
+            out, hits[i], 0.08, rng, Band::band, [](double) { return 1800.0; }, 0.9,
+            [](double t) { return 0.7 * perc(t, 0.0005, 0.018); });
         mode(out, hits[i], 78.0, 0.5, 0.06, 0.002);
         for (int chip = 0; chip < 3; ++chip) {
             const double at = hits[i] + rng.uniform(0.025, 0.09);
-            noise(out, at, 0.02, rng, Band::band, [](double) { return 5200.0; }, 1.5,
-                  [](double t) { return 0.15 * perc(t, 0.0003, 0.003); });
+            noise(
+                out, at, 0.02, rng, Band::band, [](double) { return 5200.0; }, 1.5,
+                [](double t) { return 0.15 * perc(t, 0.0003, 0.003); });
         }
     }
     // Leaves shiver after the last blow.
-    noise(out, 1.62, 0.36, rng, Band::band, [](double) { return 4300.0; }, 0.8, [](double t) {
-        return 0.08 * bump(t, 0.36) * (0.6 + 0.4 * std::sin(two_pi * 23.0 * t));
-    });
+    noise(
+        out, 1.62, 0.36, rng, Band::band, [](double) { return 4300.0; }, 0.8,
+        [](double t) { return 0.08 * bump(t, 0.36) * (0.6 + 0.4 * std::sin(two_pi * 23.0 * t)); });
     add_reverb(out, 0.12, 0.3, 0.5);
     out.resize(length);
     return out;
@@ -173,8 +176,9 @@ Track make_trap() {
     // Catch click, jaws snapping shut, and the spring wobbling on.
     metal_clank(out, 0.0, 0.35, 1.6, rng);
     metal_clank(out, 0.03, 1.0, 1.0, rng);
-    noise(out, 0.03, 0.05, rng, Band::band, [](double) { return 3200.0; }, 0.8,
-          [](double t) { return 0.8 * perc(t, 0.0003, 0.008); });
+    noise(
+        out, 0.03, 0.05, rng, Band::band, [](double) { return 3200.0; }, 0.8,
+        [](double t) { return 0.8 * perc(t, 0.0003, 0.008); });
     mode(out, 0.03, 120.0, 0.5, 0.05, 0.001);
     Oscillator spring;
     const std::size_t start = Track::index(0.035);

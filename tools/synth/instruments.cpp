@@ -21,8 +21,7 @@ struct Partial {
     double ratio, level, decay;
 };
 
-void partials(Track& out, double at, double hz, double amp, double attack,
-              std::initializer_list<Partial> list) {
+void partials(Track& out, double at, double hz, double amp, double attack, std::initializer_list<Partial> list) {
     for (const Partial& p : list) mode(out, at, hz * p.ratio, amp * p.level, p.decay, attack);
 }
 
@@ -62,8 +61,7 @@ void mode(Track& out, double at, double hz, double amp, double decay, double att
 
 void bell(Track& out, double at, double hz, double amp, double decay) {
     partials(out, at, hz, amp, 0.0015,
-             {{1.0, 1.0, decay}, {2.0, 0.25, decay * 0.5}, {2.756, 0.16, decay * 0.3},
-              {5.404, 0.07, decay * 0.15}});
+             {{1.0, 1.0, decay}, {2.0, 0.25, decay * 0.5}, {2.756, 0.16, decay * 0.3}, {5.404, 0.07, decay * 0.15}});
 }
 
 void marimba(Track& out, double at, double hz, double amp) {
@@ -209,22 +207,25 @@ void kick(Track& out, double at, double amp) {
 void snare(Track& out, double at, double amp, Rng& rng) {
     mode(out, at, 190.0, amp * 0.45, 0.04, 0.001);
     mode(out, at, 330.0, amp * 0.2, 0.025, 0.001);
-    noise(out, at, 0.3, rng, Band::band, [](double) { return 2400.0; }, 0.6,
-          [amp](double t) { return amp * perc(t, 0.001, 0.07); });
+    noise(
+        out, at, 0.3, rng, Band::band, [](double) { return 2400.0; }, 0.6,
+        [amp](double t) { return amp * perc(t, 0.001, 0.07); });
 }
 
 void hat(Track& out, double at, double amp, Rng& rng, double decay) {
-    noise(out, at, 0.002 + decay * 7.0, rng, Band::high, [](double) { return 7500.0; }, 0.8,
-          [amp, decay](double t) { return amp * perc(t, 0.001, decay); });
+    noise(
+        out, at, 0.002 + decay * 7.0, rng, Band::high, [](double) { return 7500.0; }, 0.8,
+        [amp, decay](double t) { return amp * perc(t, 0.001, decay); });
 }
 
 void shaker(Track& out, double at, double amp, Rng& rng) {
-    noise(out, at, 0.2, rng, Band::band, [](double) { return 6500.0; }, 1.2,
-          [amp](double t) { return amp * perc(t, 0.012, 0.03); });
+    noise(
+        out, at, 0.2, rng, Band::band, [](double) { return 6500.0; }, 1.2,
+        [amp](double t) { return amp * perc(t, 0.012, 0.03); });
 }
 
-void noise(Track& out, double at, double length, Rng& rng, Band band,
-           const std::function<double(double)>& cutoff, double q, const std::function<double(double)>& gain) {
+void noise(Track& out, double at, double length, Rng& rng, Band band, const std::function<double(double)>& cutoff,
+           double q, const std::function<double(double)>& gain) {
     Svf f;
     const std::size_t start = Track::index(at);
     const std::size_t n = Track::index(length);
@@ -247,8 +248,9 @@ void coin(Track& out, double at, double hz, double amp, Rng& rng) {
 }
 
 void wood_knock(Track& out, double at, double amp, double pitch, Rng& rng) {
-    noise(out, at, 0.03, rng, Band::band, [](double) { return 3000.0; }, 0.8,
-          [amp](double t) { return amp * 0.7 * perc(t, 0.0004, 0.004); });
+    noise(
+        out, at, 0.03, rng, Band::band, [](double) { return 3000.0; }, 0.8,
+        [amp](double t) { return amp * 0.7 * perc(t, 0.0004, 0.004); });
     auto vary = [&rng](double x) { return x * (1.0 + rng.uniform(-0.02, 0.02)); };
     mode(out, at, vary(200.0 * pitch), amp, 0.09, 0.0008);
     mode(out, at, vary(455.0 * pitch), amp * 0.7, 0.06, 0.0008);
@@ -259,11 +261,16 @@ void wood_knock(Track& out, double at, double amp, double pitch, Rng& rng) {
 }
 
 void metal_clank(Track& out, double at, double amp, double pitch, Rng& rng) {
-    noise(out, at, 0.04, rng, Band::high, [](double) { return 4000.0; }, 0.7,
-          [amp](double t) { return amp * 0.8 * perc(t, 0.0003, 0.006); });
+    noise(
+        out, at, 0.04, rng, Band::high, [](double) { return 4000.0; }, 0.7,
+        [amp](double t) { return amp * 0.8 * perc(t, 0.0003, 0.006); });
     partials(out, at, 1180.0 * pitch, amp, 0.0004,
-             {{1.0, 1.0, 0.22}, {1.006, 0.5, 0.2}, {2.263, 0.6, 0.14}, {3.314, 0.45, 0.09},
-              {4.686, 0.3, 0.06}, {6.136, 0.2, 0.04}});
+             {{1.0, 1.0, 0.22},
+              {1.006, 0.5, 0.2},
+              {2.263, 0.6, 0.14},
+              {3.314, 0.45, 0.09},
+              {4.686, 0.3, 0.06},
+              {6.136, 0.2, 0.04}});
 }
 
 void voice(Track& out, double at, double length, const VoicePath& path, std::uint64_t seed) {

@@ -18,8 +18,7 @@ void bell(Track& out, double at, double hz, double amp, double decay = 0.6);
 // Soft wooden mallet bar, tuned 1 : 4 : 10 like a marimba.
 void marimba(Track& out, double at, double hz, double amp);
 // Plucked string (Karplus-Strong); `ring` is the time to fall by 60 dB, `bright` 0..1.
-void pluck(Track& out, double at, double hz, double amp, double length, double ring, double bright,
-           std::uint64_t seed);
+void pluck(Track& out, double at, double hz, double amp, double length, double ring, double bright, std::uint64_t seed);
 // Two detuned saws through a swelling low-pass: a friendly brass section.
 void brass(Track& out, double at, double hz, double gate, double amp, double bright = 1.0);
 // Muted trombone with a "wah" on every note, sliding down by `droop` semitones at the end.
@@ -38,8 +37,8 @@ void shaker(Track& out, double at, double amp, Rng& rng);
 
 enum class Band { low, band, high };
 // Noise through a state-variable filter whose cutoff and gain follow curves of time.
-void noise(Track& out, double at, double length, Rng& rng, Band band,
-           const std::function<double(double)>& cutoff, double q, const std::function<double(double)>& gain);
+void noise(Track& out, double at, double length, Rng& rng, Band band, const std::function<double(double)>& cutoff,
+           double q, const std::function<double(double)>& gain);
 
 // A coin: a short ring that jumps up a fourth and rings on.
 void coin(Track& out, double at, double hz, double amp, Rng& rng);

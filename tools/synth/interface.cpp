@@ -18,8 +18,9 @@ Track make_ui_tap() {
     mode(out, 0.0, 1250.0, 0.8, 0.035, 0.0005);
     mode(out, 0.0, 625.0, 0.35, 0.03, 0.001);
     mode(out, 0.0, 2900.0, 0.25, 0.012, 0.0003);
-    noise(out, 0.0, 0.01, rng, Band::band, [](double) { return 4200.0; }, 1.2,
-          [](double t) { return 0.3 * std::exp(-t / 0.002); });
+    noise(
+        out, 0.0, 0.01, rng, Band::band, [](double) { return 4200.0; }, 1.2,
+        [](double t) { return 0.3 * std::exp(-t / 0.002); });
     out.resize(length);
     return out;
 }
@@ -29,8 +30,9 @@ Track make_roulette_tick() {
     Track out(length);
     Rng rng(0x71C);
     // The wheel's peg flicking the pointer.
-    noise(out, 0.0, 0.02, rng, Band::band, [](double) { return 3600.0; }, 2.0,
-          [](double t) { return 0.8 * std::exp(-t / 0.003); });
+    noise(
+        out, 0.0, 0.02, rng, Band::band, [](double) { return 3600.0; }, 2.0,
+        [](double t) { return 0.8 * std::exp(-t / 0.003); });
     mode(out, 0.0, 1900.0, 0.5, 0.012, 0.0003);
     out.resize(length);
     return out;

@@ -42,8 +42,7 @@ int main(int argc, char** argv) {
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     int at = 1;
     if (first == "--jobs") {
-        if (argc < 3 || !parse_jobs(argv[2], jobs))
-            return bad_usage("--jobs wants a whole number above 0");
+        if (argc < 3 || !parse_jobs(argv[2], jobs)) return bad_usage("--jobs wants a whole number above 0");
         at = 3;
     }
     if (argc != at + 1) return bad_usage(argc == at ? "no output folder given" : "too many arguments");

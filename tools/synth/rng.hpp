@@ -10,8 +10,8 @@ public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t next_u64();
-    double uniform();                        // [0, 1)
-    double uniform(double lo, double hi);    // [lo, hi)
+    double uniform();                      // [0, 1)
+    double uniform(double lo, double hi);  // [lo, hi)
     double bipolar() { return uniform(-1.0, 1.0); }
 
 private:

@@ -132,8 +132,7 @@ void Track::fade_out(double seconds) {
 void Track::fold_loop(std::size_t loop_samples) {
     if (loop_samples == 0) return;
     samples_.resize(std::max(samples_.size(), loop_samples), 0.0);
-    for (std::size_t i = loop_samples; i < samples_.size(); ++i)
-        samples_[i % loop_samples] += samples_[i];
+    for (std::size_t i = loop_samples; i < samples_.size(); ++i) samples_[i % loop_samples] += samples_[i];
     samples_.resize(loop_samples);
 }
 

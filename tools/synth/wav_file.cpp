@@ -23,8 +23,7 @@ void put32(std::string& out, std::uint32_t v) {
 }
 
 std::uint16_t get16(const std::string& s, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) |
-                                      (static_cast<unsigned char>(s[at + 1]) << 8));
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
 }
 
 std::uint32_t get32(const std::string& s, std::size_t at) {
@@ -87,8 +86,7 @@ std::string read_wav(const std::filesystem::path& path, WavInfo& info) {
     if (!in) return "cannot open: " + reason();
     const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return "read failed: " + reason();
-    if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0)
-        return "not a RIFF/WAVE file";
+    if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0) return "not a RIFF/WAVE file";
     if (get32(s, 4) + 8ull != s.size()) return "RIFF size does not match the file size";
 
     bool have_fmt = false, have_data = false;

@@ -6,9 +6,9 @@
 
 namespace app {
 namespace {
-constexpr double kMenuGap = 0.4;   // a player's pace through the menus
-constexpr double kLinger = 1.0;    // seconds the result panel is looked at before the bot is done
-constexpr double kSettle = 0.25;   // seconds a new stage is watched before the first move
+constexpr double kMenuGap = 0.4;  // a player's pace through the menus
+constexpr double kLinger = 1.0;   // seconds the result panel is looked at before the bot is done
+constexpr double kSettle = 0.25;  // seconds a new stage is watched before the first move
 }  // namespace
 
 Autoplay::Autoplay(engine::World& world)

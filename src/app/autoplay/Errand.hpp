@@ -15,16 +15,16 @@ struct Task {
     enum class Job { none, build, cut, door };
     enum class Phase { walk, approach, push, act, wait };
     Job job = Job::none;
-    FarmGrid::Cell target;  // the house site, the tree, or the door
-    engine::vec2 approach;  // where the farmer lines up
-    engine::vec2 stand;     // where he stands to act
-    engine::vec2 push;      // the direction he presses or walks in at the end
+    FarmGrid::Cell target;                 // the house site, the tree, or the door
+    engine::vec2 approach;                 // where the farmer lines up
+    engine::vec2 stand;                    // where he stands to act
+    engine::vec2 push;                     // the direction he presses or walks in at the end
     ActionEnum action = ActionEnum::None;  // what a build job builds: a house or a tower
     int level = 1;
     int facing = 0;
     Phase phase = Phase::walk;
-    double since = 0;       // when the phase began
-    int count = 0;          // houses of the level before building
+    double since = 0;  // when the phase began
+    int count = 0;     // houses of the level before building
     bool acted = false;
 };
 

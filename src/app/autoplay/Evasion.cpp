@@ -17,30 +17,32 @@ namespace {
 using Cell = FarmGrid::Cell;
 using engine::vec2;
 
-constexpr double kPlanGap = 0.15;      // seconds between two flight plans
-constexpr float kFleeHorizon = 12;     // units a flight looks ahead
-constexpr float kChaseRange = 14;      // a chasing wolf further off gives up soon
-constexpr float kLureRange = 6.5f;     // a wolf sent to the farmer's place is let come this near
-constexpr float kTooNear = 2.2f;       // any wolf this near is run from
-constexpr float kHeadingNear = 5;      // a wolf heading this way this near is run from
-constexpr double kMinFlight = 1.0;     // seconds a flight lasts at least
-constexpr float kTrapReach = 4.5f;     // a chasing wolf this near is worth a trap: each one it
-constexpr double kTrapGap = 1.0;       // runs into holds it a second, and a chase ends at ten units
-constexpr int kTrapLimit = 300;        // the dearest trap worth buying
-constexpr float kDoorPull = 0.3f;      // what a unit nearer the door is worth in a flight with the key
-constexpr float kTowerFlight = 18;     // units a flight goes to reach a tower
-constexpr float kTowerLead = 1.5f;     // units the farmer must be ahead of the wolves at the tower
-constexpr float kOverTower = 0.45f;    // how near the tower counts as over it
+constexpr double kPlanGap = 0.15;    // seconds between two flight plans
+constexpr float kFleeHorizon = 12;   // units a flight looks ahead
+constexpr float kChaseRange = 14;    // a chasing wolf further off gives up soon
+constexpr float kLureRange = 6.5f;   // a wolf sent to the farmer's place is let come this near
+constexpr float kTooNear = 2.2f;     // any wolf this near is run from
+constexpr float kHeadingNear = 5;    // a wolf heading this way this near is run from
+constexpr double kMinFlight = 1.0;   // seconds a flight lasts at least
+constexpr float kTrapReach = 4.5f;   // a chasing wolf this near is worth a trap: each one it
+constexpr double kTrapGap = 1.0;     // runs into holds it a second, and a chase ends at ten units
+constexpr int kTrapLimit = 300;      // the dearest trap worth buying
+constexpr float kDoorPull = 0.3f;    // what a unit nearer the door is worth in a flight with the key
+constexpr float kTowerFlight = 18;   // units a flight goes to reach a tower
+constexpr float kTowerLead = 1.5f;   // units the farmer must be ahead of the wolves at the tower
+constexpr float kBaitFlight = 40;    // a wolf sent after the farmer walks in his steps: he leads
+constexpr float kBaitLead = 0.5f;    // it this far to a tower, and it follows him onto it
+constexpr float kOverTower = 0.45f;  // how near the tower counts as over it
 constexpr double kPastTower = 1.0;
-constexpr float kDropReach = 8;        // a wolf after the farmer this near is worth a tower on his way:
-constexpr float kDropApart = 3;        // he walks on over it and the wolf follows into the stings
-constexpr double kDropGap = 2.0;     // seconds the farmer runs on past it before a new plan
+constexpr float kDropReach = 8;   // a wolf after the farmer this near is worth a tower on his way:
+constexpr float kDropApart = 3;   // he walks on over it and the wolf follows into the stings
+constexpr double kDropGap = 2.0;  // seconds the farmer runs on past it before a new plan
 
 }  // namespace
 
 bool Evasion::flee(const Sight& s, double now) {
     std::vector<const WatchedWolf*> hunters;
-    bool coming = false;  // a wolf sent to the farmer's place is on its way, still far
+    bool coming = false;                     // a wolf sent to the farmer's place is on its way, still far
     const float k = fleeing_ ? 1.3f : 1.0f;  // a flight goes on a little past the point where it began
     for (const WatchedWolf& w : watch_.wolves()) {
         const float d = distance(w.pos, s.farmer) / k;
@@ -54,8 +56,8 @@ bool Evasion::flee(const Sight& s, double now) {
             hunters.push_back(&w);
         else if ((w.after_me && d < kChaseRange) || (d < kPocketAlarm && heading_here)) coming = true;
     }
-    // It will come all the way: meet it in the open, where a chase can be run.
-    if (hunters.empty() && coming && grid_.openness(FarmGrid::cell_of(s.farmer)) < kOpenGround * k) {
+    // It will come all the way: it is led over a tower, or met in the open where a chase can be run.
+    if (hunters.empty() && coming) {
         for (const WatchedWolf& w : watch_.wolves())
             if (w.after_me || distance(w.pos, s.farmer) < kPocketAlarm * k) hunters.push_back(&w);
     }
@@ -103,9 +105,11 @@ bool Evasion::flee(const Sight& s, double now) {
     const int cells = grid_.width() * grid_.height();
     std::vector<float> lead(static_cast<size_t>(cells), -1e9f), them(static_cast<size_t>(cells), 1e6f);
     for (int i = 0; i < cells; ++i) {
-        for (const auto& d : theirs) them[static_cast<size_t>(i)] = std::min(them[static_cast<size_t>(i)], d[static_cast<size_t>(i)]);
+        for (const auto& d : theirs)
+            them[static_cast<size_t>(i)] = std::min(them[static_cast<size_t>(i)], d[static_cast<size_t>(i)]);
         const float me = mine[static_cast<size_t>(i)];
-        if (me < FarmGrid::unreachable) lead[static_cast<size_t>(i)] = std::min(them[static_cast<size_t>(i)], 40.0f) - me;
+        if (me < FarmGrid::unreachable)
+            lead[static_cast<size_t>(i)] = std::min(them[static_cast<size_t>(i)], 40.0f) - me;
     }
     // A tower the farmer reaches well before the wolves is the best way out: he runs over it and on,
     // and the wolf on his heels is stung to death as it follows.
@@ -119,11 +123,13 @@ bool Evasion::flee(const Sight& s, double now) {
     auto score_of = [&](int i) {
         const float me = mine[static_cast<size_t>(i)];
         if (!(me < kFleeHorizon) || i == here || lead[static_cast<size_t>(i)] < 1.0f) return -1e9f;
-        float score = std::min(lead[static_cast<size_t>(i)], 8.0f) + 0.3f * std::min(them[static_cast<size_t>(i)], 16.0f) +
+        float score = std::min(lead[static_cast<size_t>(i)], 8.0f) +
+                      0.3f * std::min(them[static_cast<size_t>(i)], 16.0f) +
                       0.03f * static_cast<float>(grid_.openness(grid_.cell_at(i)));
         if (!to_door.empty() && to_door[static_cast<size_t>(i)] < FarmGrid::unreachable &&
             to_door[static_cast<size_t>(here)] < FarmGrid::unreachable)
-            score += kDoorPull * std::clamp(to_door[static_cast<size_t>(here)] - to_door[static_cast<size_t>(i)], -12.0f, 12.0f);
+            score += kDoorPull *
+                     std::clamp(to_door[static_cast<size_t>(here)] - to_door[static_cast<size_t>(i)], -12.0f, 12.0f);
         return score;
     };
     int best = -1;
@@ -146,14 +152,16 @@ bool Evasion::flee(const Sight& s, double now) {
 }
 
 std::vector<vec2> Evasion::way_over_tower(const Sight& s, const WatchedWolf& hunter, const std::vector<float>& mine,
-                                             const std::vector<float>& them, const std::function<float(Cell)>& keep_off,
-                                             double now) {
+                                          const std::vector<float>& them, const std::function<float(Cell)>& keep_off,
+                                          double now) {
     const vec2* best = nullptr;
-    float best_walk = kTowerFlight;
+    const bool follows = !hunter.chasing;  // sent after him, not yet chasing
+    float best_walk = follows ? kBaitFlight : kTowerFlight;
+    const float lead = follows ? kBaitLead : kTowerLead;
     for (const vec2& t : s.towers) {
         if (now - passed_at_ < 3 && distance(t, passed_tower_) < 0.5f) continue;
         const size_t i = static_cast<size_t>(grid_.index(FarmGrid::cell_of(t)));
-        if (!grid_.inside(FarmGrid::cell_of(t)) || !(mine[i] < best_walk) || them[i] - mine[i] < kTowerLead) continue;
+        if (!grid_.inside(FarmGrid::cell_of(t)) || !(mine[i] < best_walk) || them[i] - mine[i] < lead) continue;
         best_walk = mine[i];
         best = &t;
     }
@@ -206,8 +214,7 @@ bool Evasion::drop_tower(const Sight& s, double now) {
 void Evasion::drop_trap(const Sight& s, double now) {
     if (now - last_trap_ < kTrapGap || s.gold < s.trap_price || s.trap_price > kTrapLimit) return;
     bool near = false;
-    for (const WatchedWolf& w : watch_.wolves())
-        near = near || (w.after_me && distance(w.pos, s.farmer) < kTrapReach);
+    for (const WatchedWolf& w : watch_.wolves()) near = near || (w.after_me && distance(w.pos, s.farmer) < kTrapReach);
     if (!near) return;
     if (!hands_.choose_action(s, ActionEnum::Trap, now)) return;
     if (hands_.tap("DoAction", now)) {
@@ -229,7 +236,8 @@ bool Evasion::plan_due(bool& moving, double now) {
 }
 
 bool Evasion::leave_spots(const Sight& s, double now) {
-    if (dangers_.cost(FarmGrid::cell_of(s.farmer)) < FarmGrid::unreachable || now - dangers_.killed_at() >= kRevivalCare) {
+    if (dangers_.cost(FarmGrid::cell_of(s.farmer)) < FarmGrid::unreachable ||
+        now - dangers_.killed_at() >= kRevivalCare) {
         leaving_ = false;
         return false;
     }
@@ -238,7 +246,8 @@ bool Evasion::leave_spots(const Sight& s, double now) {
     const std::vector<float> mine = grid_.distances(s.farmer);
     int best = -1;
     for (int i = 0; i < grid_.width() * grid_.height(); ++i)
-        if (dangers_.at(static_cast<size_t>(i)) < FarmGrid::unreachable && mine[static_cast<size_t>(i)] < FarmGrid::unreachable &&
+        if (dangers_.at(static_cast<size_t>(i)) < FarmGrid::unreachable &&
+            mine[static_cast<size_t>(i)] < FarmGrid::unreachable &&
             (best < 0 || mine[static_cast<size_t>(i)] < mine[static_cast<size_t>(best)]))
             best = i;
     if (best < 0) return false;

@@ -35,12 +35,14 @@ void FarmerBrain::trace(const Sight& s, double now) {
     auto round = [](float v) { return std::round(v * 10) / 10; };
     nlohmann::json wolves = nlohmann::json::array();
     for (const WatchedWolf& w : watch_.wolves())
-        wolves.push_back({{"index", w.index}, {"x", round(w.pos.x)}, {"y", round(w.pos.y)}, {"chasing", w.chasing},
+        wolves.push_back({{"index", w.index},
+                          {"x", round(w.pos.x)},
+                          {"y", round(w.pos.y)},
+                          {"chasing", w.chasing},
                           {"after_me", w.after_me}});
-    hands_.events().emit("autoplay_trace", {{"x", round(s.farmer.x)},
-                                            {"y", round(s.farmer.y)},
-                                            {"fleeing", evasion_.fleeing()},
-                                            {"wolves", wolves}});
+    hands_.events().emit(
+        "autoplay_trace",
+        {{"x", round(s.farmer.x)}, {"y", round(s.farmer.y)}, {"fleeing", evasion_.fleeing()}, {"wolves", wolves}});
 }
 
 void FarmerBrain::think(const Sight& s, const engine::TileMap* trees, double now) {
@@ -70,8 +72,8 @@ void FarmerBrain::think(const Sight& s, const engine::TileMap* trees, double now
 
 void FarmerBrain::work(const Sight& s, double now) {
     const Task& t = errand_.task();
-    const bool busy = t.job != Task::Job::none && (t.phase == Task::Phase::act || t.phase == Task::Phase::wait ||
-                                                   t.phase == Task::Phase::push);
+    const bool busy = t.job != Task::Job::none &&
+                      (t.phase == Task::Phase::act || t.phase == Task::Phase::wait || t.phase == Task::Phase::push);
     if (t.job == Task::Job::none || (!busy && now - t.since > 4) || (s.has_key && t.job != Task::Job::door))
         planner_.choose(s, now, errand_);
     if (errand_.task().job == Task::Job::none) {

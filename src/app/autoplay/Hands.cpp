@@ -13,9 +13,7 @@ constexpr double kTapGap = 0.05;  // a finger needs a few frames between taps
 
 }  // namespace
 
-void Hands::note(const std::string& what) {
-    events_.emit("autoplay", {{"what", what}});
-}
+void Hands::note(const std::string& what) { events_.emit("autoplay", {{"what", what}}); }
 
 bool Hands::tap(const std::string& name, double now) {
     if (now < next_tap_) return false;

@@ -8,9 +8,9 @@
 
 namespace app {
 namespace {
-constexpr int kSight = 4;             // the wolves' view toward the top of the map, in cells
-constexpr float kTouch = 3.0f;        // a way right beside a house: the wolf's body brushes it
-constexpr float kBirdRange = 5.5f;    // birds report houses this near a wolves' place (and a hair)
+constexpr int kSight = 4;           // the wolves' view toward the top of the map, in cells
+constexpr float kTouch = 3.0f;      // a way right beside a house: the wolf's body brushes it
+constexpr float kBirdRange = 5.5f;  // birds report houses this near a wolves' place (and a hair)
 constexpr float kBirdWeight = 2.0f;
 }  // namespace
 

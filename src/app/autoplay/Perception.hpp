@@ -15,12 +15,12 @@ namespace app {
 
 // A wolf as the player knows it: seen on the screen, or pointed at by its off-screen arrow.
 struct SeenWolf {
-    int index = 0;            // its place in the stage's list of wolves
+    int index = 0;  // its place in the stage's list of wolves
     engine::vec2 pos;
     bool on_screen = false;
-    bool chasing = false;     // the finding mark shows and it runs at the farmer
-    bool rushing = false;     // the finding mark shows and it runs at a house
-    bool marked = false;      // its off-screen arrow shows (hunting or sent somewhere)
+    bool chasing = false;  // the finding mark shows and it runs at the farmer
+    bool rushing = false;  // the finding mark shows and it runs at a house
+    bool marked = false;   // its off-screen arrow shows (hunting or sent somewhere)
 };
 
 struct SeenHouse {
@@ -49,7 +49,7 @@ struct Sight {
     ActionEnum main_action = ActionEnum::None;
     int level = 1;
     std::array<ActionEnum, 3> row{ActionEnum::None, ActionEnum::None, ActionEnum::None};  // what the three
-                                                                                    // small buttons show
+                                                                                          // small buttons show
     engine::vec2 farmer;
     int facing = 0;
     bool touching_tree = false;

@@ -19,12 +19,12 @@ using engine::vec2;
 
 constexpr int kKeyPrice = 10000;
 constexpr std::array<int, 4> kReward{50, 95, 200, 520};  // a full house tax by level, as the HUD pays
-constexpr float kApart = 9;            // units between a crying house and any other
-constexpr float kSafeExposure = 0.6f;  // house sites above this are not used
-constexpr float kTreeRate = 8;         // gold a second the trees are reckoned to bring at first
-constexpr int kDoorSpare = 45;         // seconds kept for the walk to the door
-constexpr int kKillPay = 1000;         // the n-th kill of a stage pays n times this
-constexpr int kTowerLimit = 7;         // towers enough to cover the places the wolves go to most
+constexpr float kApart = 9;                              // units between a crying house and any other
+constexpr float kSafeExposure = 0.6f;                    // house sites above this are not used
+constexpr float kTreeRate = 8;                           // gold a second the trees are reckoned to bring at first
+constexpr int kDoorSpare = 45;                           // seconds kept for the walk to the door
+constexpr int kKillPay = 1000;                           // the n-th kill of a stage pays n times this
+constexpr int kTowerLimit = 7;                           // towers enough to cover the places the wolves go to most
 
 const Cell kSides[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
 
@@ -174,7 +174,7 @@ bool Planner::plan_tower(const Sight& s, const std::vector<float>& dist, int lev
 // up-left, so that the placement point in front of him falls on the site (a tower stands a little
 // higher than a house, so he stands a little lower for one).
 bool Planner::plan_site(const Sight& s, const std::vector<float>& dist, Cell c, ActionEnum action, int level,
-                            float score_base, float& best) {
+                        float score_base, float& best) {
     (void)s;
     bool planned = false;
     for (int facing : {1, 0}) {
@@ -182,8 +182,8 @@ bool Planner::plan_site(const Sight& s, const std::vector<float>& dist, Cell c, 
         if (grid_.blocked(side)) continue;
         const float walk = dist[static_cast<size_t>(grid_.index(side))];
         if (!(walk < FarmGrid::unreachable) || !safe_to_work(side)) continue;
-        const float score = score_base + walk * 0.5f +
-                            0.1f * static_cast<float>(std::max(0, kOpenGround - grid_.openness(side)));
+        const float score =
+            score_base + walk * 0.5f + 0.1f * static_cast<float>(std::max(0, kOpenGround - grid_.openness(side)));
         if (score >= best) continue;
         best = score;
         planned = true;

@@ -58,8 +58,7 @@ void WolfWatch::update(const Sight& sight, double now) {
     memory_ = std::move(next);
 }
 
-bool WolfWatch::sees_from(const FarmGrid& grid, engine::vec2 eye, engine::vec2 heading, engine::vec2 p,
-                          float margin) {
+bool WolfWatch::sees_from(const FarmGrid& grid, engine::vec2 eye, engine::vec2 heading, engine::vec2 p, float margin) {
     const engine::vec2 d = p - eye;
     const float dist = d.length();
     if (dist < kTooClose + margin * 0.5f) return true;

@@ -12,7 +12,7 @@ class FarmGrid;
 struct WatchedWolf {
     int index = 0;
     engine::vec2 pos;
-    engine::vec2 vel;   // units a second, from the last looks
+    engine::vec2 vel;  // units a second, from the last looks
     bool chasing = false;
     bool rushing = false;
     bool after_me = false;  // chasing, or sent to the farmer's place and coming
@@ -39,8 +39,7 @@ public:
     float nearest(engine::vec2 p) const;
 
 private:
-    static bool sees_from(const FarmGrid& grid, engine::vec2 eye, engine::vec2 heading, engine::vec2 p,
-                          float margin);
+    static bool sees_from(const FarmGrid& grid, engine::vec2 eye, engine::vec2 heading, engine::vec2 p, float margin);
 
     struct Memory {
         int index;

@@ -138,8 +138,6 @@ void Recorder::on_key(const std::string& name, bool down) {
     note("key " + encode_word(name) + (down ? " down\n" : " up\n"));
 }
 
-void Recorder::on_move_axis(engine::vec2 axis) {
-    note("axis " + exact_text(axis.x) + " " + exact_text(axis.y) + "\n");
-}
+void Recorder::on_move_axis(engine::vec2 axis) { note("axis " + exact_text(axis.x) + " " + exact_text(axis.y) + "\n"); }
 
 }  // namespace app

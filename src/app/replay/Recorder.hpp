@@ -54,9 +54,9 @@ private:
 
     engine::World& world_;
     FocusPause* focus_;
-    std::string pending_;     // lines for the frame that runs next
-    std::string text_;        // everything written so far
-    unsigned long crc_ = 0;   // of text_
+    std::string pending_;    // lines for the frame that runs next
+    std::string text_;       // everything written so far
+    unsigned long crc_ = 0;  // of text_
     uint64_t frames_ = 0;
     double last_delta_ = -1;
     double last_start_ = 0;

@@ -30,27 +30,26 @@ uint64_t check_whole(const std::string& text, const std::string& source) {
     if (text.empty()) throw RecordingError(source + ": is empty, not a recording");
     if (text.back() != '\n')
         throw RecordingError(source + ": is cut off in the middle of line " + std::to_string(line_count(text) + 1) +
-                         " (the game stopped while writing it)");
+                             " (the game stopped while writing it)");
     size_t last = text.rfind('\n', text.size() - 2);
     size_t start = last == std::string::npos ? 0 : last + 1;
     std::string last_line = text.substr(start);
     std::vector<ScriptCommand> end;
     try {
         end = parse_script(last_line, source);
-    } catch (const UsageError&) {
-    }
+    } catch (const UsageError&) {}
     if (end.size() != 1 || end[0].verb != "end") {
         if (last_line.find(" end ") != std::string::npos)
             throw RecordingError(source + ": its end line (line " + std::to_string(line_count(text)) + ") is damaged");
         throw RecordingError(source + ": is cut off after line " + std::to_string(line_count(text)) +
-                         ": it has no end line (the game stopped before it finished the recording)");
+                             ": it has no end line (the game stopped before it finished the recording)");
     }
     // The checksum covers every byte before it, the frame count of the end line too.
     const std::string& written = end[0].args[1];
     std::string sum = text.size() >= 9 ? recording_checksum(text.substr(0, text.size() - 9)) : "";
     if (text.compare(text.size() - 9, 8, written) != 0 || sum != written)
         throw RecordingError(source + ": is damaged: its end line gives the checksum " + written +
-                         " but its lines make " + sum);
+                             " but its lines make " + sum);
     return static_cast<uint64_t>(*parse_whole(end[0].args[0]));
 }
 
@@ -77,7 +76,7 @@ public:
         missing(!r_.ads.empty(), "ads");
         if (!r_.frames.empty() && r_.frames.back().number > frames)
             throw RecordingError(source_ + ": its end line counts " + std::to_string(frames) + " frames, but frame " +
-                             std::to_string(r_.frames.back().number) + " has lines");
+                                 std::to_string(r_.frames.back().number) + " has lines");
         r_.frame_count = frames;
     }
 
@@ -146,9 +145,7 @@ Recording read_recording(const std::string& text, const std::string& source) {
     std::vector<ScriptCommand> commands;
     try {
         commands = parse_script(text, source);
-    } catch (const UsageError& e) {
-        throw RecordingError(e.what());
-    }
+    } catch (const UsageError& e) { throw RecordingError(e.what()); }
     // The script reader orders lines by time; a recording is read in the order it was written.
     std::stable_sort(commands.begin(), commands.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
     Recording r;
@@ -161,8 +158,8 @@ Recording read_recording(const std::string& text, const std::string& source) {
 void check_versions(const Recording& r, const std::string& source) {
     if (r.game_version == game_version && r.asset_version == asset_version) return;
     throw RecordingError(source + ": was made by barnguard " + r.game_version + " with assets " + r.asset_version +
-                     "; this is barnguard " + game_version + " with assets " + asset_version +
-                     ", and a replay plays only in the game that made it");
+                         "; this is barnguard " + game_version + " with assets " + asset_version +
+                         ", and a replay plays only in the game that made it");
 }
 
 std::string encode_word(const std::string& text) {

@@ -38,7 +38,7 @@ private:
     engine::World& world_;
     Recording recording_;
     FocusPause* focus_;
-    size_t next_ = 0;      // the next recorded frame with lines
+    size_t next_ = 0;  // the next recorded frame with lines
     double delta_ = 1.0 / 60;
 };
 

@@ -20,8 +20,7 @@ ReplayFiles::ReplayFiles(RunSession& session) : session_(session) {
 
 std::string ReplayFiles::folder() const {
     std::error_code ec;
-    std::filesystem::path dir =
-        std::filesystem::path(engine::SettingsStore::default_path()).parent_path() / "replays";
+    std::filesystem::path dir = std::filesystem::path(engine::SettingsStore::default_path()).parent_path() / "replays";
     std::filesystem::create_directories(dir, ec);
     return ec ? "" : dir.string();
 }
@@ -45,7 +44,8 @@ void ReplayFiles::save_stage_replay() {
     std::strftime(date, sizeof date, "%Y-%m-%d_%H-%M-%S", std::localtime(&now));
     std::string name = std::string(date) + (stage_ ? "-stage-" + std::to_string(stage_) : "-lobby") + ".replay";
     std::string error;
-    if (recorder->save(dir + "/" + name, error)) std::fprintf(stderr, "barnguard: replay saved: %s/%s\n", dir.c_str(), name.c_str());
+    if (recorder->save(dir + "/" + name, error))
+        std::fprintf(stderr, "barnguard: replay saved: %s/%s\n", dir.c_str(), name.c_str());
     else std::fprintf(stderr, "barnguard: %s\n", error.c_str());
 }
 

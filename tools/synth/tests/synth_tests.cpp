@@ -33,8 +33,7 @@ void spit(const fs::path& p, const std::string& bytes) {
 
 // Per process: the test runner may run these tests in parallel processes.
 fs::path fresh_dir(const std::string& name) {
-    const fs::path dir =
-        fs::path(testing::TempDir()) / ("barnguard_synth_" + std::to_string(::getpid()) + "_" + name);
+    const fs::path dir = fs::path(testing::TempDir()) / ("barnguard_synth_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -106,16 +105,36 @@ TEST(WavFile, BrokenFilesAreNamedNotRead) {
 
 TEST(ClipTable, EverySoundNameOfTheGameHasExactlyOneClip) {
     // The game matches clips to its sounds by file name, exactly and case-sensitively.
-    const std::set<std::string> wanted = {
-        "MainEffect/gameClear.wav", "MainEffect/gameOver.wav", "MainEffect/ad_money.wav",
-        "MainEffect/ad_revive.wav", "MainEffect/ad_addtime.wav", "MainEffect/action_cutTree.wav",
-        "MainEffect/action_trap.wav", "MainEffect/action_tower.wav", "MainEffect/action_house.wav",
-        "MainEffect/loadingMusic.wav", "MainEffect/houseTax.wav", "MainEffect/door_enter.wav",
-        "MainEffect/key_bought.wav", "MainEffect/stage_start.wav", "House/lv1.wav", "House/lv2.wav",
-        "House/lv3.wav", "House/lv4.wav", "Wolf/wolf_nearPlayer.wav", "Wolf/wolf_attack.wav",
-        "Wolf/wolf_trackPlayer.wav", "Wolf/wolf_trap.wav", "Wolf/wolf_crying.wav", "Wolf/wolf_death.wav",
-        "Interface/ui_tap.wav", "Interface/roulette_tick.wav", "Interface/roulette_prize.wav", "Music/bgm.wav",
-        "Music/loading.wav", "Music/step.wav"};
+    const std::set<std::string> wanted = {"MainEffect/gameClear.wav",
+                                          "MainEffect/gameOver.wav",
+                                          "MainEffect/ad_money.wav",
+                                          "MainEffect/ad_revive.wav",
+                                          "MainEffect/ad_addtime.wav",
+                                          "MainEffect/action_cutTree.wav",
+                                          "MainEffect/action_trap.wav",
+                                          "MainEffect/action_tower.wav",
+                                          "MainEffect/action_house.wav",
+                                          "MainEffect/loadingMusic.wav",
+                                          "MainEffect/houseTax.wav",
+                                          "MainEffect/door_enter.wav",
+                                          "MainEffect/key_bought.wav",
+                                          "MainEffect/stage_start.wav",
+                                          "House/lv1.wav",
+                                          "House/lv2.wav",
+                                          "House/lv3.wav",
+                                          "House/lv4.wav",
+                                          "Wolf/wolf_nearPlayer.wav",
+                                          "Wolf/wolf_attack.wav",
+                                          "Wolf/wolf_trackPlayer.wav",
+                                          "Wolf/wolf_trap.wav",
+                                          "Wolf/wolf_crying.wav",
+                                          "Wolf/wolf_death.wav",
+                                          "Interface/ui_tap.wav",
+                                          "Interface/roulette_tick.wav",
+                                          "Interface/roulette_prize.wav",
+                                          "Music/bgm.wav",
+                                          "Music/loading.wav",
+                                          "Music/step.wav"};
     std::multiset<std::string> have;
     for (const synth::Clip& c : synth::clips()) have.insert(std::string(c.path));
     EXPECT_EQ(std::set<std::string>(have.begin(), have.end()), wanted);
@@ -175,31 +194,40 @@ TEST_F(ClipSet, CheckerNamesEachFault) {
     } cases[] = {
         {"missing", "House/lv2.wav", [](const fs::path& f) { fs::remove(f); }, "cannot open"},
         {"silent", "Wolf/wolf_trap.wav",
-         [&](const fs::path& f) { rewrite(f, [](Samples& s) { for (auto& v : s) v = static_cast<std::int16_t>(v / 100); }); },
+         [&](const fs::path& f) {
+             rewrite(f, [](Samples& s) {
+                 for (auto& v : s) v = static_cast<std::int16_t>(v / 100);
+             });
+         },
          "nearly silent"},
         {"clipping", "MainEffect/gameOver.wav",
          [&](const fs::path& f) { rewrite(f, [](Samples& s) { s[s.size() / 2] = 32767; }); }, "clipping"},
         {"no headroom", "Interface/roulette_prize.wav",
-         [&](const fs::path& f) { rewrite(f, [](Samples& s) { for (auto& v : s) v = static_cast<std::int16_t>(v * 1.3); }); },
+         [&](const fs::path& f) {
+             rewrite(f, [](Samples& s) {
+                 for (auto& v : s) v = static_cast<std::int16_t>(v * 1.3);
+             });
+         },
          "headroom"},
         {"click", "MainEffect/houseTax.wav",
          [&](const fs::path& f) { rewrite(f, [](Samples& s) { s.back() = 12000; }); }, "click"},
         {"seam", "Music/bgm.wav",
-         [&](const fs::path& f) { rewrite(f, [](Samples& s) { s.back() = static_cast<std::int16_t>(s.front() > 0 ? -20000 : 20000); }); },
+         [&](const fs::path& f) {
+             rewrite(f, [](Samples& s) { s.back() = static_cast<std::int16_t>(s.front() > 0 ? -20000 : 20000); });
+         },
          "loop seam"},
         {"too short", "Music/step.wav",
          [&](const fs::path& f) { rewrite(f, [](Samples& s) { s.resize(s.size() / 4); }); }, "s long, want"},
         {"stereo", "House/lv1.wav",
          [](const fs::path& f) {
              std::string b = slurp(f);
-             b[22] = 2;                                 // channels
-             b.replace(28, 4, put32(44100 * 4));        // byte rate
-             b[32] = 4;                                 // block align
+             b[22] = 2;                           // channels
+             b.replace(28, 4, put32(44100 * 4));  // byte rate
+             b[32] = 4;                           // block align
              spit(f, b);
          },
          "2 channels, want mono"},
-        {"stray", "MainEffect/jump.wav",
-         [](const fs::path& f) { fs::copy_file(f.parent_path() / "gameClear.wav", f); },
+        {"stray", "MainEffect/jump.wav", [](const fs::path& f) { fs::copy_file(f.parent_path() / "gameClear.wav", f); },
          "not a sound of the game"},
     };
     for (const auto& c : cases) {
@@ -211,8 +239,8 @@ TEST_F(ClipSet, CheckerNamesEachFault) {
         const std::string text = report.str();
         const std::size_t line = text.find(want);
         ASSERT_NE(line, std::string::npos) << c.name << "\n" << text;
-        EXPECT_NE(text.substr(line, text.find('\n', line) - line).find(c.fault), std::string::npos)
-            << c.name << "\n" << text;
+        EXPECT_NE(text.substr(line, text.find('\n', line) - line).find(c.fault), std::string::npos) << c.name << "\n"
+                                                                                                    << text;
         fs::remove_all(set);
     }
 }
