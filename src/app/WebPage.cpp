@@ -17,13 +17,14 @@ namespace {
 engine::World* page_world = nullptr;
 
 // The page's script (web/page.js) read the saves before the game started, and keeps the changes.
-EM_JS(int, page_has_document, (), { return typeof document != = 'undefined' ? 1 : 0; });
+// The bodies are JavaScript, which the C++ formatter would break ("!==" into "!= =").
+// clang-format off
+EM_JS(int, page_has_document, (), { return typeof document !== 'undefined' ? 1 : 0; });
 EM_JS(int, page_saves_length, (), { return lengthBytesUTF8(barnguardSaves.loadedJson()) + 1; });
 EM_JS(void, page_saves_copy, (char* out, int size), { stringToUTF8(barnguardSaves.loadedJson(), out, size); });
 EM_JS(int, page_saves_keep, (const char* operations), { return barnguardSaves.keep(UTF8ToString(operations)); });
-EM_JS(void, page_game_ended, (int status), {
-    if (Module.onGameEnded) Module.onGameEnded(status);
-});
+EM_JS(void, page_game_ended, (int status), { if (Module.onGameEnded) Module.onGameEnded(status); });
+// clang-format on
 
 }  // namespace
 
