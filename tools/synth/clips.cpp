@@ -43,7 +43,7 @@ const std::array<Clip, 30> all_clips = {{
     {"Wolf/wolf_trap.wav", make_wolf_yelp, once, -13.0, 0.5, 1.5},
     {"Wolf/wolf_crying.wav", make_wolf_howl, once, -13.0, 2.0, 4.0},
     {"Wolf/wolf_death.wav", make_wolf_death, once, -13.0, 0.6, 1.5},
-    {"Interface/ui_tap.wav", make_ui_tap, once, -13.0, 0.05, 0.3},
+    {"Interface/ui_tap.wav", make_ui_tap, once, -11.0, 0.05, 0.3},
     {"Interface/roulette_tick.wav", make_roulette_tick, once, -11.0, 0.03, 0.2},
     {"Interface/roulette_prize.wav", make_roulette_prize, once, -12.0, 0.8, 2.0},
     {"Music/bgm.wav", make_bgm, loop, -17.5, 20.0, 40.0},
