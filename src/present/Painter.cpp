@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "present/FontSet.hpp"
 #include "present/SoftwareFan.hpp"
@@ -12,8 +13,6 @@
 namespace present {
 
 namespace {
-
-constexpr float pi = 3.14159265f;
 
 Uint8 to_byte(float f) { return static_cast<Uint8>(std::clamp(std::lround(f * 255), 0L, 255L)); }
 
@@ -99,6 +98,7 @@ void Painter::sprite_radial(const std::string& name, const Placement& at, LocalR
     amount = std::clamp(amount, 0.0f, 1.0f);
     if (amount >= 1) return sprite(name, at, r, {}, tint);
     if (amount <= 0 || tint.a <= 0) return;
+    constexpr float pi = std::numbers::pi_v<float>;
     float hw = r.width() / 2, hh = r.height() / 2, sweep = amount * 2 * pi;
     engine::vec2 c{r.x0 + hw, r.y0 + hh};
     float corner = std::atan2(hw, hh);

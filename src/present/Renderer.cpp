@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
@@ -29,8 +30,6 @@ constexpr float pressed_shade = 0.75f;
 constexpr float disabled_shade = 0.55f;
 constexpr float min_text_shrink = 0.6f;  // a label's text is never drawn smaller than this share
 constexpr float mesh_rim_fade = 0.75f;   // how much of a mesh's alpha is gone at its rim
-
-engine::color operator*(engine::color a, engine::color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 engine::color shaded(engine::color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
@@ -75,8 +74,6 @@ struct Motion {
     bool grounded = true;  // squashes keep the feet where they stand
 };
 
-constexpr float pi = 3.14159265f;
-
 // A hop with a squash on landing and a little waddle.
 Motion running(float t) {
     Motion m;
@@ -113,7 +110,7 @@ Motion dying(float k) {
 // Puffs up with every shot, twice a second.
 Motion attacking(float t) {
     Motion m;
-    float s = std::sin(std::fmod(t, 0.5f) / 0.5f * pi);
+    float s = std::sin(std::fmod(t, 0.5f) / 0.5f * std::numbers::pi_v<float>);
     float k = s * s;
     m.scale = {1 + 0.12f * k, 1 - 0.08f * k};
     return m;
@@ -175,7 +172,7 @@ Motion building(float t) {
     Motion m;
     if (t >= 0.4f) return m;
     float k = t / 0.4f;
-    float s = (1 - k) * std::sin(k * pi * 2.5f);
+    float s = (1 - k) * std::sin(k * std::numbers::pi_v<float> * 2.5f);
     m.scale = {1 + 0.22f * s, 1 - 0.22f * s};
     return m;
 }
