@@ -4,7 +4,7 @@
 # unique within the library: a clash is a compile error, never a silent mix-up. BARN_UNITY=OFF
 # compiles file by file, as a check that every source still includes what it uses.
 option(BARN_UNITY "Compile each library's sources in batches (unity build)" ON)
-set(BARN_UNITY_BATCH 8 CACHE STRING "Sources per batch in the unity build")
+set(BARN_UNITY_BATCH 16 CACHE STRING "Sources per batch in the unity build")
 
 function(barn_unity target)
   if(BARN_UNITY)
