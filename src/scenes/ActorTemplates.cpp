@@ -14,6 +14,7 @@
 #include "engine/collider.hpp"
 #include "engine/destination_setter.hpp"
 #include "engine/json_reader.hpp"
+#include "engine/json_text.hpp"
 #include "engine/path_agent.hpp"
 #include "engine/physics.hpp"
 #include "engine/resources.hpp"
@@ -61,7 +62,7 @@ public:
         uint32_t m = 0;
         for (const auto& e : v) {
             if (!e.is_string() || layers_.index(e.get<std::string>()) < 0)
-                fail(k, "expected a list of physics layer names, got " + e.dump());
+                fail(k, "expected a list of physics layer names, got " + engine::json_text(e));
             m |= 1u << layers_.index(e.get<std::string>());
         }
         return m;
