@@ -7,8 +7,28 @@
 option(BARN_UNITY "Compile each library's sources in batches (unity build)" ON)
 set(BARN_UNITY_BATCH 16 CACHE STRING "Sources per batch in the unity build")
 # The header that about half of the sources include and that changes most often: the sources that
-# include it are batched apart from the others, so that touching it rebuilds only their batches.
+# include it (or one of the game's headers that include it) are batched apart from the others, so
+# that touching it rebuilds only their batches.
 set(BARN_UNITY_HUB "engine/world.hpp")
+
+# The #include lines that bring in the hub: its own and those of the headers under src/ that
+# include it, read once a configure.
+function(barn_unity_hub_includes out)
+  get_property(known GLOBAL PROPERTY BARN_UNITY_HUB_INCLUDES SET)
+  if(NOT known)
+    set(includes "#include \"${BARN_UNITY_HUB}\"")
+    file(GLOB_RECURSE headers RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/*.hpp)
+    foreach(h IN LISTS headers)
+      file(STRINGS ${CMAKE_SOURCE_DIR}/src/${h} lines REGEX "^#include \"${BARN_UNITY_HUB}\"")
+      if(lines)
+        list(APPEND includes "#include \"${h}\"")
+      endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY BARN_UNITY_HUB_INCLUDES "${includes}")
+  endif()
+  get_property(includes GLOBAL PROPERTY BARN_UNITY_HUB_INCLUDES)
+  set(${out} "${includes}" PARENT_SCOPE)
+endfunction()
 
 function(barn_unity target)
   if(NOT BARN_UNITY)
@@ -16,6 +36,9 @@ function(barn_unity target)
   endif()
   get_target_property(srcs ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
+  barn_unity_hub_includes(hub_includes)
+  string(REPLACE ";" "|" hub_pattern "${hub_includes}")
+  string(REPLACE "." "\\." hub_pattern "${hub_pattern}")
   set(hub_srcs)
   set(other_srcs)
   foreach(src IN LISTS srcs)
@@ -25,7 +48,9 @@ function(barn_unity target)
     # Read when configuring: a source that starts including the hub later only costs speed until
     # the next configure, never correctness.
     cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
-    file(STRINGS ${path} hub_lines REGEX "^#include \"${BARN_UNITY_HUB}\"")
+    file(STRINGS ${path} include_lines REGEX "^#include \"")
+    set(hub_lines ${include_lines})
+    list(FILTER hub_lines INCLUDE REGEX "^(${hub_pattern})$")
     if(hub_lines)
       list(APPEND hub_srcs ${src})
     else()
