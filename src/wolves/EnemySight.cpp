@@ -36,7 +36,6 @@ void EnemySight::on_late_frame() {
     }
     // All the rays of a frame see the same shapes (telling the wolf about the farmer moves none of
     // them), so each kind is cast as one fan.
-    engine::RaycastHit walls[rays], seens[rays];
     physics.raycasts(origin.xy(), dirs, viewDistance, walls, layerMask, false);
     // The farmer can be seen only by a wolf not chasing him yet, and only within the rays' reach:
     // otherwise no ray could tell the wolf anything.
