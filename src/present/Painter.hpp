@@ -10,6 +10,7 @@ struct SDL_Vertex;
 
 namespace present {
 
+class CopyCache;
 class SoftwareFan;
 class SpriteCache;
 struct TextTexture;
@@ -68,13 +69,17 @@ public:
     // The sprite's width / height, or 0 when it cannot be drawn.
     float aspect(const std::string& name, float pixels);
 
+    // One frame has been drawn (kept copies not drawn for a while are let go).
+    void end_frame();
+
 private:
     void geometry(const std::string& name, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx, float pixels,
                   const Placement& at, LocalRect r);
 
     SDL_Renderer* renderer_;
     SpriteCache& sprites_;
-    std::unique_ptr<SoftwareFan> fan_;  // triangles on the software renderer
+    std::unique_ptr<SoftwareFan> fan_;   // triangles on the software renderer
+    std::unique_ptr<CopyCache> copies_;  // scaled, mirrored and turned sprites there
 };
 
 }  // namespace present

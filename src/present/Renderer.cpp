@@ -301,6 +301,7 @@ void Renderer::draw(engine::World& world) {
     sprites_->defer(false);
     if (sprites_->rasterise_deferred()) draw_pass(world);
     sprites_->end_frame();
+    painter_.end_frame();
 }
 
 // A pass over everything the scene holds, hidden or not (panels, effects, objects waiting off

@@ -99,7 +99,7 @@ const SpriteTexture* SpriteCache::upload(Entry& e, int size, SDL_Surface* s) {
     // and one in nanosvg's byte order with slower plain code that also rounds a little differently.
     if (software_ && s->format->format == SDL_PIXELFORMAT_ABGR8888)
         if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) SDL_FreeSurface(s), s = argb;
-    SpriteTexture t{SDL_CreateTextureFromSurface(renderer_, s), s->w, s->h, frame_};
+    SpriteTexture t{SDL_CreateTextureFromSurface(renderer_, s), s->w, s->h, frame_, ++pictures_made_};
     SDL_FreeSurface(s);
     if (!t.texture) {
         e.file.error = e.file.path + ": cannot make a texture (" + SDL_GetError() + ")";

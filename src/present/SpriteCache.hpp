@@ -23,6 +23,7 @@ struct SpriteTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     unsigned long long last_used = 0;  // the cache's frame count when it was last asked for
+    unsigned long long picture = 0;    // names these pixels among all the cache has made
 };
 
 // A sprite's file read into memory: the picture to rasterise, or what is wrong with it.
@@ -113,6 +114,7 @@ private:
     SpriteTexture waiting_;
     unsigned long long frame_ = 0;
     unsigned long long scene_start_ = 0;
+    unsigned long long pictures_made_ = 0;
 };
 
 }  // namespace present
