@@ -140,6 +140,8 @@ bool CopyCache::draw(unsigned long long picture, SDL_Texture* texture, const SDL
     Key key{picture, src.x, src.y, src.w, src.h, w, h, angle, centre.x, centre.y, flip};
     auto it = copies_.find(key);
     if (it == copies_.end()) {
+        if (made_this_frame_ >= makes_per_frame) return false;
+        ++made_this_frame_;
         SDL_Rect box = turned_box(w, h, angle, centre);
         if (box.w <= 0 || box.h <= 0) return false;
         SDL_Texture* made = make(texture, src, w, h, angle, centre, flip, box);
@@ -157,6 +159,7 @@ bool CopyCache::draw(unsigned long long picture, SDL_Texture* texture, const SDL
 }
 
 void CopyCache::end_frame() {
+    made_this_frame_ = 0;
     if (++frame_ % sweep_every != 0) return;
     for (auto it = copies_.begin(); it != copies_.end();) {
         if (frame_ - it->second.last_used <= keep_frames) {

@@ -19,6 +19,9 @@ class CopyCache {
 public:
     // Frames a picture stays without being drawn, and how often the cache looks for such pictures.
     static constexpr unsigned long long keep_frames = 240, sweep_every = 60;
+    // Pictures made in one frame at most: a crowd arriving at once is drawn the slow way for a few
+    // frames rather than stall one.
+    static constexpr int makes_per_frame = 2;
 
     explicit CopyCache(SDL_Renderer* renderer);
     ~CopyCache();
@@ -56,6 +59,7 @@ private:
     bool useful_ = false;
     std::map<Key, Copy> copies_;
     unsigned long long frame_ = 0;
+    int made_this_frame_ = 0;
 };
 
 }  // namespace present

@@ -162,9 +162,7 @@ TEST(CopyCache, KeptCopiesGiveTheCopysOwnPixels) {
             Outcome o = compare(ours.surface, sdl.surface);
             EXPECT_EQ(o.differing, 0) << c.name << ", the copy " << when;
             EXPECT_GT(o.drawn, 300) << c.name << " draws something";
-            if (!c.clipped) {
-                EXPECT_TRUE(kept) << c.name << " is drawn from a kept copy";
-            }
+            if (!c.clipped) { EXPECT_TRUE(kept) << c.name << " is drawn from a kept copy"; }
             cache.end_frame();
         }
     }
@@ -179,14 +177,31 @@ TEST(CopyCache, KeepsACopyPerPictureAndWayAndLetsIdleOnesGo) {
     present::CopyCache cache(out.renderer);
     const SDL_Rect src{0, 0, 40, 30};
     const SDL_FRect at{50, 50, 40, 30};
-    cache.draw(1, out.texture, src, at, 0, {0, 0}, SDL_FLIP_HORIZONTAL);
-    cache.draw(1, out.texture, src, {at.x + 7.5f, at.y + 3, at.w, at.h}, 0, {0, 0}, SDL_FLIP_HORIZONTAL);
+    EXPECT_TRUE(cache.draw(1, out.texture, src, at, 0, {0, 0}, SDL_FLIP_HORIZONTAL));
+    cache.end_frame();
+    EXPECT_TRUE(cache.draw(1, out.texture, src, {at.x + 7.5f, at.y + 3, at.w, at.h}, 0, {0, 0}, SDL_FLIP_HORIZONTAL));
     EXPECT_EQ(cache.size(), 1u) << "moved, the same copy";
-    cache.draw(2, out.texture, src, at, 0, {0, 0}, SDL_FLIP_HORIZONTAL);
-    cache.draw(1, out.texture, src, at, 0, {0, 0}, SDL_FLIP_VERTICAL);
-    cache.draw(1, out.texture, src, at, 10, {20, 15}, SDL_FLIP_HORIZONTAL);
-    cache.draw(1, out.texture, src, at, 10, {21, 15}, SDL_FLIP_HORIZONTAL);
-    cache.draw(1, out.texture, src, {at.x, at.y, 41, 30}, 0, {0, 0}, SDL_FLIP_HORIZONTAL);
+    struct Way {
+        unsigned long long picture;
+        SDL_FRect at;
+        double angle;
+        SDL_FPoint centre;
+        int flip;
+    };
+    const Way others[] = {{2, at, 0, {0, 0}, SDL_FLIP_HORIZONTAL},
+                          {1, at, 0, {0, 0}, SDL_FLIP_VERTICAL},
+                          {1, at, 10, {20, 15}, SDL_FLIP_HORIZONTAL},
+                          {1, at, 10, {21, 15}, SDL_FLIP_HORIZONTAL},
+                          {1, {at.x, at.y, 41, 30}, 0, {0, 0}, SDL_FLIP_HORIZONTAL}};
+    // All in one frame: only the first few are made, the others are left to SDL.
+    int drawn = 0;
+    for (const Way& w : others) drawn += cache.draw(w.picture, out.texture, src, w.at, w.angle, w.centre, w.flip);
+    EXPECT_EQ(drawn, present::CopyCache::makes_per_frame);
+    cache.end_frame();
+    for (const Way& w : others) {
+        EXPECT_TRUE(cache.draw(w.picture, out.texture, src, w.at, w.angle, w.centre, w.flip));
+        cache.end_frame();
+    }
     EXPECT_EQ(cache.size(), 6u);
     for (unsigned long long f = 0; f < present::CopyCache::keep_frames + present::CopyCache::sweep_every; ++f) {
         cache.draw(2, out.texture, src, at, 0, {0, 0}, SDL_FLIP_HORIZONTAL);
