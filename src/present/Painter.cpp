@@ -105,6 +105,7 @@ void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, 
     if (at.rotation == 0 && !at.mirror_x && !at.mirror_y) {
         const bool stretched = static_cast<int>(dst.w) != src.w || static_cast<int>(dst.h) != src.h;
         if (stretched && copies_->draw(t->picture, t->texture, src, dst, 0, {0, 0}, 0)) return;
+        if (!stretched && !t->inked.empty()) return inked_copy(*t, src, dst);
         SDL_RenderCopyF(renderer_, t->texture, &src, &dst);
         return;
     }
@@ -116,6 +117,17 @@ void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, 
         if (copies_->draw(t->picture, t->texture, src, dst, angle, centre, flip)) return;
     }
     SDL_RenderCopyExF(renderer_, t->texture, &src, &dst, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+}
+
+// A clear pixel leaves what is under it as it was, tinted or not: only the inked parts are copied.
+void Painter::inked_copy(const SpriteTexture& t, const SDL_Rect& src, const SDL_FRect& dst) {
+    for (const SDL_Rect& part : t.inked) {
+        SDL_Rect piece;
+        if (!SDL_IntersectRect(&part, &src, &piece)) continue;
+        SDL_FRect to{dst.x + static_cast<float>(piece.x - src.x), dst.y + static_cast<float>(piece.y - src.y),
+                     static_cast<float>(piece.w), static_cast<float>(piece.h)};
+        SDL_RenderCopyF(renderer_, t.texture, &piece, &to);
+    }
 }
 
 void Painter::sprite_radial(const std::string& name, const Placement& at, LocalRect r, float amount,

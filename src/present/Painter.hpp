@@ -5,6 +5,8 @@
 
 #include "engine/math.hpp"
 
+struct SDL_FRect;
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Vertex;
 
@@ -13,6 +15,7 @@ namespace present {
 class CopyCache;
 class SoftwareFan;
 class SpriteCache;
+struct SpriteTexture;
 struct TextTexture;
 
 // Where a picture goes on the output: the pixel of its object's position, the pixels of one local
@@ -73,6 +76,7 @@ public:
     void end_frame();
 
 private:
+    void inked_copy(const SpriteTexture& t, const SDL_Rect& src, const SDL_FRect& dst);
     void geometry(const std::string& name, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx, float pixels,
                   const Placement& at, LocalRect r);
 
