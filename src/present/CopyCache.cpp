@@ -150,10 +150,7 @@ bool CopyCache::draw(unsigned long long picture, SDL_Texture* texture, const SDL
     }
     Copy& c = it->second;
     c.last_used = frame_;
-    TextureLook look = TextureLook::of(texture);
-    look.blend = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(texture, &look.blend);
-    look.apply(c.texture);
+    TextureLook::of(texture).apply(c.texture);  // the sprite's tint and blending
     SDL_Rect out{static_cast<int>(dst.x) + c.box.x, static_cast<int>(dst.y) + c.box.y, c.box.w, c.box.h};
     return SDL_RenderCopy(renderer_, c.texture, nullptr, &out) == 0;
 }
