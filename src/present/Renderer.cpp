@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
@@ -74,13 +73,22 @@ struct Motion {
     bool grounded = true;  // squashes keep the feet where they stand
 };
 
-// A hop with a squash on landing and a little waddle.
+constexpr float pi = 3.14159265f;
+
+// A hop with a squash on landing and a little waddle, in a fixed set of poses a stride (about one
+// a frame): every runner shows the same few pictures again and again, which the software renderer
+// keeps rather than makes anew.
+constexpr int run_poses = 32;
+
 Motion running(float t) {
     Motion m;
-    float b = std::fabs(std::sin(t * 12));
+    const float stride = 2 * pi / 12;
+    const auto pose = static_cast<long long>(std::floor(t / stride * run_poses)) % run_poses;
+    const float phase = 2 * pi * static_cast<float>(pose) / run_poses;
+    float b = std::fabs(std::sin(phase));
     m.offset.y = 0.07f * b;
     m.scale = {1 + 0.05f * (1 - b), 1 - 0.05f * (1 - b)};
-    m.rotation = 4 * std::sin(t * 12);
+    m.rotation = 4 * std::sin(phase);
     return m;
 }
 
@@ -110,7 +118,7 @@ Motion dying(float k) {
 // Puffs up with every shot, twice a second.
 Motion attacking(float t) {
     Motion m;
-    float s = std::sin(std::fmod(t, 0.5f) / 0.5f * std::numbers::pi_v<float>);
+    float s = std::sin(std::fmod(t, 0.5f) / 0.5f * pi);
     float k = s * s;
     m.scale = {1 + 0.12f * k, 1 - 0.08f * k};
     return m;
@@ -172,7 +180,7 @@ Motion building(float t) {
     Motion m;
     if (t >= 0.4f) return m;
     float k = t / 0.4f;
-    float s = (1 - k) * std::sin(k * std::numbers::pi_v<float> * 2.5f);
+    float s = (1 - k) * std::sin(k * pi * 2.5f);
     m.scale = {1 + 0.22f * s, 1 - 0.22f * s};
     return m;
 }
@@ -298,6 +306,7 @@ void Renderer::draw(engine::World& world) {
     sprites_->defer(false);
     if (sprites_->rasterise_deferred()) draw_pass(world);
     sprites_->end_frame();
+    painter_.end_frame();
 }
 
 // A pass over everything the scene holds, hidden or not (panels, effects, objects waiting off
