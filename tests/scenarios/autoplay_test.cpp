@@ -26,9 +26,7 @@ int CountPrefix(const scenario::Result& r, const std::string& prefix) {
 
 // A first run: the bot picks the language, reads the tutorial, starts the stage and plays it to its end.
 TEST(Autoplay, GetsFromAFirstRunIntoAStageAndPlaysItThroughTheButtons) {
-    // A seed on which no two houses go up within one play of their sound (a clip that still plays
-    // is not started again, so such a press goes unheard).
-    const scenario::Result r = scenario::run("", {"--autoplay", "--seed", "8"});
+    const scenario::Result r = scenario::run("", {"--autoplay", "--seed", "3"});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.state["settings"].value("Language", ""), "ENGLISH");
     EXPECT_EQ(r.state["settings"].value("IS_FIRST", 0), 1);  // the tutorial was read to its start button
