@@ -263,11 +263,27 @@ void BareOneWorld(benchmark::State& state) { BareWolves(state, Rays::one_world);
 void BareObstacleWorld(benchmark::State& state) { BareWolves(state, Rays::obstacle_world); }
 void BareGridWalk(benchmark::State& state) { BareWolves(state, Rays::grid_walk); }
 
+// Every run times the same stretch of play: a fixed number of frames for each crowd (100 s of
+// play for 10 wolves, 30 s for 100, 10 s for 1000), not as many as the library's clock allows.
+// The play changes as the wolves spread and the towers shoot, so runs of different lengths timed
+// different games and the 1000-wolf figure moved by a third between runs.
+int64_t FramesFor(int wolves) { return wolves >= 1000 ? 600 : wolves >= 100 ? 1800 : 6000; }
+
+void Register(const char* name, void (*run)(benchmark::State&)) {
+    for (int n : {10, 100, 1000})
+        benchmark::RegisterBenchmark(name, run)->Arg(n)->Iterations(FramesFor(n))->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(StageFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareOneWorld)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareObstacleWorld)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareGridWalk)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    Register("StageFrame", StageFrame);
+    Register("BareOneWorld", BareOneWorld);
+    Register("BareObstacleWorld", BareObstacleWorld);
+    Register("BareGridWalk", BareGridWalk);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

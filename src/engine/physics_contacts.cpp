@@ -42,49 +42,70 @@ void deliver(Collider& self, Collider& other, EventKind kind, const std::vector<
 }  // namespace
 
 void Physics::Contacts::collect(b2World& world) {
-    std::map<PairKey, PairState> now;
+    // The touching contacts by pair, each pair's in the contact list's order: a pair's first
+    // contact names its sides and its normal, its solid ones give their points in that order.
+    found.clear();
+    uint32_t order = 0;
     for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
         if (!c->IsTouching() || !c->IsEnabled()) continue;
-        b2Fixture* fa = c->GetFixtureA();
-        b2Fixture* fb = c->GetFixtureB();
-        Collider* ca = owner_of(fa);
-        Collider* cb = owner_of(fb);
+        Collider* ca = owner_of(c->GetFixtureA());
+        Collider* cb = owner_of(c->GetFixtureB());
         if (!ca || !cb || ca == cb) continue;
-        bool flip = ca->physics_id() > cb->physics_id();
-        PairKey key{std::min(ca->physics_id(), cb->physics_id()), std::max(ca->physics_id(), cb->physics_id())};
-        bool solid = !fa->IsSensor() && !fb->IsSensor();
-        auto [it, fresh] = now.try_emplace(key);
-        PairState& st = it->second;
+        const bool flip = ca->physics_id() > cb->physics_id();
+        found.push_back({{std::min(ca->physics_id(), cb->physics_id()), std::max(ca->physics_id(), cb->physics_id())},
+                         order++,
+                         c,
+                         flip});
+    }
+    std::sort(found.begin(), found.end(), [](const TouchingContact& x, const TouchingContact& y) {
+        return x.key < y.key || (x.key == y.key && x.order < y.order);
+    });
+    next.clear();
+    for (size_t i = 0; i < found.size(); ++i) {
+        const TouchingContact& t = found[i];
+        b2Fixture* fa = t.contact->GetFixtureA();
+        b2Fixture* fb = t.contact->GetFixtureB();
+        const bool fresh = i == 0 || !(found[i - 1].key == t.key);
+        const bool solid = !fa->IsSensor() && !fb->IsSensor();
         if (fresh) {
-            st.a = flip ? cb : ca;
-            st.b = flip ? ca : cb;
+            Collider* ca = owner_of(fa);
+            Collider* cb = owner_of(fb);
+            PairState& st = next.emplace_back();
+            st.key = t.key;
+            st.a = t.flip ? cb : ca;
+            st.b = t.flip ? ca : cb;
             st.solid = solid;
         }
         if (!solid) continue;
+        PairState& st = next.back();
         b2WorldManifold wm;
-        c->GetWorldManifold(&wm);
-        int n = c->GetManifold()->pointCount;
-        for (int i = 0; i < n; ++i) st.points.push_back({wm.points[i].x, wm.points[i].y});
-        if (fresh) st.normal = flip ? vec2{-wm.normal.x, -wm.normal.y} : vec2{wm.normal.x, wm.normal.y};
+        t.contact->GetWorldManifold(&wm);
+        int n = t.contact->GetManifold()->pointCount;
+        for (int k = 0; k < n; ++k) st.points.push_back({wm.points[k].x, wm.points[k].y});
+        if (fresh) st.normal = t.flip ? vec2{-wm.normal.x, -wm.normal.y} : vec2{wm.normal.x, wm.normal.y};
     }
-    for (auto& [key, old] : touching) {
-        auto it = now.find(key);
-        if (it == now.end() || it->second.solid != old.solid)
-            events.push_back({old.solid ? EventKind::solid_end : EventKind::area_exit, key.a, key.b, {}, old.normal});
-    }
-    for (auto& [key, cur] : now) {
-        auto it = touching.find(key);
-        bool began = it == touching.end() || it->second.solid != cur.solid;
-        if (began)
+    // Both lists are in key order: what ended first, then what began or stayed, each by key.
+    for (size_t i = 0, j = 0; i < touching.size(); ++i) {
+        const PairState& old = touching[i];
+        while (j < next.size() && next[j].key < old.key) ++j;
+        if (j == next.size() || !(next[j].key == old.key) || next[j].solid != old.solid)
             events.push_back(
-                {cur.solid ? EventKind::solid_begin : EventKind::area_enter, key.a, key.b, cur.points, cur.normal});
-        else if (cur.solid) events.push_back({EventKind::solid_stay, key.a, key.b, cur.points, cur.normal});
+                {old.solid ? EventKind::solid_end : EventKind::area_exit, old.key.a, old.key.b, {}, old.normal});
     }
-    touching = std::move(now);
+    for (size_t i = 0, j = 0; i < next.size(); ++i) {
+        const PairState& cur = next[i];
+        while (j < touching.size() && touching[j].key < cur.key) ++j;
+        bool began = j == touching.size() || !(touching[j].key == cur.key) || touching[j].solid != cur.solid;
+        if (began)
+            events.push_back({cur.solid ? EventKind::solid_begin : EventKind::area_enter, cur.key.a, cur.key.b,
+                              cur.points, cur.normal});
+        else if (cur.solid) events.push_back({EventKind::solid_stay, cur.key.a, cur.key.b, cur.points, cur.normal});
+    }
+    std::swap(touching, next);
 }
 
 void Physics::Contacts::forget_pairs_of(uint64_t id) {
-    std::erase_if(touching, [&](const auto& kv) { return kv.first.a == id || kv.first.b == id; });
+    std::erase_if(touching, [&](const PairState& p) { return p.key.a == id || p.key.b == id; });
 }
 
 void Physics::Contacts::dispatch(const Bodies& bodies) {

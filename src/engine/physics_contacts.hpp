@@ -3,13 +3,13 @@
 // those of the step before, queued as reports and handed to the components outside any Box2D
 // callback (engine internal, for the physics' own files).
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "engine/math.hpp"
 #include "engine/physics.hpp"
 
 class b2World;
+class b2Contact;
 
 namespace engine {
 
@@ -22,11 +22,20 @@ struct PairKey {
 
 // Two colliders that touch after a step. Points and the normal (from a towards b) for solid pairs.
 struct PairState {
+    PairKey key;
     Collider* a = nullptr;
     Collider* b = nullptr;
     bool solid = false;
     std::vector<vec2> points;
     vec2 normal;
+};
+
+// A touching Box2D contact of two colliders, in the order of the world's contact list.
+struct TouchingContact {
+    PairKey key;
+    uint32_t order;
+    b2Contact* contact;
+    bool flip;  // fixture A's collider has the larger id
 };
 
 enum class EventKind { solid_begin, solid_stay, solid_end, area_enter, area_exit };
@@ -41,8 +50,12 @@ struct ContactEvent {
 }  // namespace physics_detail
 
 struct Physics::Contacts {
-    std::map<physics_detail::PairKey, physics_detail::PairState> touching;
+    // The pairs touching after the last step, by key; a pair's points in the contact list's order.
+    std::vector<physics_detail::PairState> touching;
     std::vector<physics_detail::ContactEvent> events;
+    // Kept between steps for their room: this step's contacts and pairs.
+    std::vector<physics_detail::TouchingContact> found;
+    std::vector<physics_detail::PairState> next;
 
     // The pairs touching after a step, and the reports of what began, stayed and ended.
     void collect(b2World& world);

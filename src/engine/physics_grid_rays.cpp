@@ -199,7 +199,10 @@ bool Physics::GridRays::memo_current(const FanMemo& m, const QueryPlan& p) {
 
 Physics::GridRays::FanMemo* Physics::GridRays::find_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs,
                                                          float max_distance) {
-    for (FanMemo& m : fan_memos) {
+    const uint64_t key = origin_key(origin);
+    for (size_t i = 0; i < fan_memos.size(); ++i) {
+        if (memo_origins[i] != key) continue;
+        FanMemo& m = fan_memos[i];
         if (!m.used || !same_bits(m.origin, origin) ||
             std::bit_cast<uint32_t>(m.max_distance) != std::bit_cast<uint32_t>(max_distance) || m.mask != p.mask ||
             m.triggers != p.triggers || m.directions.size() != dirs.size() ||
@@ -212,9 +215,11 @@ Physics::GridRays::FanMemo* Physics::GridRays::find_memo(const QueryPlan& p, vec
 
 void Physics::GridRays::keep_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs, float max_distance,
                                   std::span<const RaycastHit> hits) {
-    FanMemo& m = fan_memos[next_memo++ % fan_memos.size()];
+    const size_t slot = next_memo++ % fan_memos.size();
+    FanMemo& m = fan_memos[slot];
     m.used = true;
     m.origin = origin;
+    memo_origins[slot] = origin_key(origin);
     m.max_distance = max_distance;
     m.mask = p.mask;
     m.triggers = p.triggers;

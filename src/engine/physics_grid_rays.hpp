@@ -3,6 +3,7 @@
 // of rays from one point (a wolf's sight cone) gathers its cells once for all its rays and keeps
 // its answers while nothing it could meet changed (engine internal, for the physics' own files).
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -164,7 +165,13 @@ struct Physics::GridRays {
         std::vector<RaycastHit> hits;
     };
     std::array<FanMemo, 32> fan_memos;
+    // Each used memo's origin as one number, looked through before the memos themselves: most
+    // fans asked for come from a wolf that stands where one of them looked from.
+    std::array<uint64_t, 32> memo_origins{};
     size_t next_memo = 0;
+    static uint64_t origin_key(vec2 o) {
+        return uint64_t{std::bit_cast<uint32_t>(o.x)} << 32 | std::bit_cast<uint32_t>(o.y);
+    }
 
     static bool same_view(const GridView& a, const GridView& b);
     // Whether the plan sees exactly the shapes the memo's answers came from.

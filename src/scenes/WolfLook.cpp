@@ -23,11 +23,15 @@ void WolfLook::on_late_frame() {
     const bool caught = shown && shown->current() == kTrap;
     if (stunStars && stunStars->active_self() != caught) stunStars->set_active(caught);
     const size_t n = std::min({levelLooks.size(), levelSprites.size(), wolf->levelAnis.size()});
+    if (worn_.size() < n) worn_.resize(n, -1);
     for (size_t i = 0; i < n; ++i) {
         const engine::Skeleton* ani = wolf->levelAnis[i];
         if (!levelLooks[i] || !ani) continue;
-        // Most frames the name is the one already worn: comparing costs less than copying it.
-        const std::string& look = ani->current() == kDeath ? deadSprite : levelSprites[i];
+        const signed char dead = ani->current() == kDeath;
+        // Most frames the drawing is the one already worn: nothing to compare or copy.
+        if (worn_[i] == dead) continue;
+        const std::string& look = dead ? deadSprite : levelSprites[i];
         if (levelLooks[i]->sprite != look) levelLooks[i]->sprite = look;
+        worn_[i] = dead;
     }
 }

@@ -25,4 +25,9 @@ public:
     std::vector<std::string> levelSprites;            // their living drawings
 
     void on_late_frame() override;
+
+private:
+    // Per level, the drawing this component last gave its look (it is the looks' only writer once
+    // the template made them): -1 none yet, 0 the living one, 1 the defeated one.
+    std::vector<signed char> worn_;
 };

@@ -36,7 +36,6 @@ void EnemySight::on_late_frame() {
     }
     // All the rays of a frame see the same shapes (telling the wolf about the farmer moves none of
     // them), so each kind is cast as one fan.
-    engine::RaycastHit walls[rays], seens[rays];
     physics.raycasts(origin.xy(), dirs, viewDistance, walls, layerMask, false);
     // The farmer can be seen only by a wolf not chasing him yet, and only within the rays' reach:
     // otherwise no ray could tell the wolf anything.
@@ -46,11 +45,19 @@ void EnemySight::on_late_frame() {
 
     if (!mesh) mesh = std::make_unique<SightMesh>();
     std::vector<vec3>& vertices = mesh->vertices;
-    vertices.resize(rays + 1);  // every vertex and triangle is written below
-    mesh->uv.assign(rays + 1, engine::vec2{});
-    mesh->triangles.resize(rayCount * 3);
+    vertices.resize(rays + 1);  // every vertex is written below
+    // The fan's texture coordinates and triangles are the same every frame: made with the mesh.
+    if (mesh->uv.size() != rays + 1 || mesh->triangles.size() != rayCount * 3) {
+        mesh->uv.assign(rays + 1, engine::vec2{});
+        mesh->triangles.resize(rayCount * 3);
+        for (int k = 0; k < rayCount; ++k) {
+            mesh->triangles[3 * k] = 0;
+            mesh->triangles[3 * k + 1] = k + 1;
+            mesh->triangles[3 * k + 2] = k + 2;
+        }
+    }
     vertices[0] = origin;
-    size_t v = 1, t = 0;
+    size_t v = 1;
     for (size_t ray = 0; ray < rays; ++ray) {
         vec3 d{dirs[ray].x, dirs[ray].y, 0};
         const engine::RaycastHit& wall = walls[ray];
@@ -65,12 +72,6 @@ void EnemySight::on_late_frame() {
             if (looking && seen && seen.object && wall.distance > seen.distance) listener->FarmerSeen(seen.object);
         }
         vertices[v] = vertex;
-        if (v > 1) {
-            mesh->triangles[t] = 0;
-            mesh->triangles[t + 1] = static_cast<int>(v - 1);
-            mesh->triangles[t + 2] = static_cast<int>(v);
-            t += 3;
-        }
         ++v;
     }
     mesh->ShowOn(display);

@@ -4,6 +4,7 @@
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "engine/physics.hpp"
 #include "wolves/SightListener.hpp"
 #include "wolves/SightMesh.hpp"
 
@@ -45,4 +46,6 @@ private:
     engine::vec2 dirs[rayCount + 1];
     uint32_t dirsAngle = 0, dirsFov = 0;  // the bits of startingAngle and fov they were made for
     bool dirsMade = false;
+    // The rays' answers, kept for their room: each frame's casts write every one they use.
+    engine::RaycastHit walls[rayCount + 1], seens[rayCount + 1];
 };

@@ -10,8 +10,8 @@ void SightMesh::Clear() {
 
 void SightMesh::ShowOn(engine::MeshDisplay* display) const {
     if (!display) return;
-    display->vertices.clear();
-    display->vertices.reserve(vertices.size());
-    for (const auto& v : vertices) display->vertices.push_back(v.xy());
-    display->triangles = triangles;
+    // Written in place: the display keeps its room from frame to frame.
+    display->vertices.resize(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) display->vertices[i] = vertices[i].xy();
+    display->triangles.assign(triangles.begin(), triangles.end());
 }

@@ -243,6 +243,65 @@ TEST(PhysicsContacts, RemovingAColliderDuringAContactReportsNothingAboutIt) {
     EXPECT_EQ(s.world.physics().body_count(), 1u);
 }
 
+// Writes every report its object gets into one journal shared by the scene, as "self kind other".
+class Journal : public Component {
+public:
+    std::vector<std::string>* out = nullptr;
+    void on_contact_begin(const Collision& c) override { add("begin", c); }
+    void on_contact_end(const Collision& c) override { add("end", c); }
+    void on_area_enter(const Collision& c) override { add("enter", c); }
+    void on_area_exit(const Collision& c) override { add("exit", c); }
+
+private:
+    void add(const char* kind, const Collision& c) {
+        out->push_back(object().name() + " " + kind + " " + c.other->name());
+    }
+};
+
+TEST(PhysicsContacts, AStepReportsWhatEndedFirstThenPairByPairInTheOrderTheyWereMade) {
+    Scene s;
+    std::vector<std::string> journal;
+    // Made in this order, so Y's pairs come before X's and X's before Z's.
+    SceneObject& y = s.wall("Y", {10, 0}, {1, 1}, true);
+    SceneObject& x = s.wall("X", {0, 0}, {1, 1}, true);
+    SceneObject& z = s.wall("Z", {20, 0}, {1, 1}, true);
+    SceneObject& a = s.ball("A", {0, 0}, BodyType::dynamic, 0.3f);
+    SceneObject& b = s.ball("B", {20, 0}, BodyType::dynamic, 0.3f);
+    for (SceneObject* o : {&y, &x, &z, &a, &b}) o->add_component<Journal>().out = &journal;
+    s.run(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"X enter A", "A enter X", "Z enter B", "B enter Z"}));
+
+    // A leaves X for Y, B leaves Z, in one step: both exits come before Y's enter.
+    journal.clear();
+    a.set_position({10, 0});
+    b.set_position({40, 0});
+    s.run(1);
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"X exit A", "A exit X", "Z exit B", "B exit Z", "Y enter A", "A enter Y"}));
+    journal.clear();
+    s.run(2);
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST(PhysicsContacts, ABodyOnTwoTilesGetsOneReportWithBothTilesPoints) {
+    Scene s;
+    SceneObject& trees = s.world.create_object("Trees");
+    TileMap& map = trees.add_component<TileMap>();
+    map.set_tileset({{0, "tree", "Tree"}});
+    map.set_tile({4, 3, 0}, 0);
+    map.set_tile({5, 3, 0}, 0);
+    trees.add_component<TileMapCollider>();
+    SceneObject& a = s.ball("A", {5.0f, 4.3f}, BodyType::dynamic, 0.4f);  // over the edge between the two
+    s.run(1);
+    ASSERT_EQ(probe(a).kinds(), (std::vector<std::string>{"begin"}));
+    const Report& begin = probe(a).log[0];
+    EXPECT_EQ(begin.other, "Trees");
+    ASSERT_EQ(begin.points.size(), 2u);  // one from each tile's contact
+    for (vec2 p : begin.points) EXPECT_TRUE(map.has_tile(map.world_to_cell(p))) << p.x << ", " << p.y;
+    s.run(1);
+    EXPECT_EQ(probe(a).kinds(), (std::vector<std::string>{"begin", "stay"}));
+}
+
 TEST(PhysicsContacts, LayerMatrixDecidesWhichLayersMeet) {
     auto json = nlohmann::json::parse(R"({
         "names": ["Default", "Player", "Wolf", "Ghost"],

@@ -170,6 +170,11 @@ TEST(WolfSightCone, TheMeshIsAFanOf21RaysCutByObstacles) {
     EXPECT_EQ(mesh.vertices[0], k.at);
     EXPECT_EQ((std::vector<int>(mesh.triangles.begin(), mesh.triangles.begin() + 6)),
               (std::vector<int>{0, 1, 2, 0, 2, 3}));
+    for (int t = 0; t < 20; ++t) {  // each triangle joins the apex and two neighbouring rays' ends
+        EXPECT_EQ(mesh.triangles[3 * t], 0) << t;
+        EXPECT_EQ(mesh.triangles[3 * t + 1], t + 1) << t;
+        EXPECT_EQ(mesh.triangles[3 * t + 2], t + 2) << t;
+    }
     // The first ray (due right) meets the rock; the last one runs its full 3 units at -80 degrees.
     EXPECT_NEAR(mesh.vertices[1].x - k.at.x, 1.2f, 0.02f);
     EXPECT_EQ(mesh.vertices[1].z, 0);
@@ -187,6 +192,10 @@ TEST(WolfSightCone, TheMeshIsAFanOf21RaysCutByObstacles) {
     vec3 first = k.at + Plane(90, 3), end = k.at + Plane(10, 3);
     EXPECT_NEAR(k.wolf.view->mesh->vertices[1].y, first.y, 1e-4f);
     EXPECT_NEAR(k.wolf.view->mesh->vertices[21].x, end.x, 1e-4f);
+    EXPECT_EQ(display->vertices.size(), 22u);
+    EXPECT_EQ(display->vertices[1], k.wolf.view->mesh->vertices[1].xy());
+    EXPECT_EQ(display->triangles, k.wolf.view->mesh->triangles);
+    EXPECT_EQ(display->triangles.size(), 60u);
 }
 
 // The eyes hang beside the wolf: its death hides it for five seconds, and its next life looks
