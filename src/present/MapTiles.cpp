@@ -66,27 +66,32 @@ std::vector<std::pair<engine::vec2, engine::vec2>> MapTiles::changes(const std::
         l.map = &map;
         l.origin = map.object().position();
         const engine::BoundsInt& b = map.cell_bounds();
-        const size_t n = static_cast<size_t>(b.size.x) * static_cast<size_t>(std::max(0, b.size.y));
-        const bool resized = l.cells.size() != n;
-        l.cells.resize(n, Shown{nullptr, {}});
+        const int w = std::max(0, b.size.x), h = std::max(0, b.size.y);
+        auto changed = [&](int x, int y) {
+            engine::vec3 lo = map.cell_to_world({x, y, 0});
+            boxes.push_back({lo.xy(), lo.xy() + map.cell_size});
+        };
+        // Compared by place, so that a layer that grew or shrank repaints only the cells that changed.
+        std::vector<Shown> cells(static_cast<size_t>(w) * static_cast<size_t>(h), Shown{nullptr, {}});
         size_t k = 0;
         for (int y = b.y_min(); y < b.y_max(); ++y)
             for (int x = b.x_min(); x < b.x_max(); ++x, ++k) {
                 const engine::Tile* t = map.get_tile({x, y, 0});
-                Shown now{t && !t->sprite.empty() ? t : nullptr, map.tint * map.get_color({x, y, 0})};
-                if (now == l.cells[k]) continue;
-                l.cells[k] = now;
-                if (!same || resized) continue;
-                engine::vec3 lo = map.cell_to_world({x, y, 0});
-                boxes.push_back({lo.xy(), lo.xy() + map.cell_size});
+                cells[k] = {t && !t->sprite.empty() ? t : nullptr, map.tint * map.get_color({x, y, 0})};
+                if (same && !(cells[k] == l.at(x, y))) changed(x, y);
             }
-        // A layer that grew or shrank is drawn again whole.
-        if (same && resized) {
-            forget_all();
-            boxes.clear();
-        }
+        for (int y = l.y0; same && y < l.y0 + l.h; ++y)
+            for (int x = l.x0; x < l.x0 + l.w; ++x)
+                if (!b.contains({x, y, 0}) && l.at(x, y).tile) changed(x, y);
+        l.cells = std::move(cells);
+        l.x0 = b.x_min(), l.y0 = b.y_min(), l.w = w, l.h = h;
     }
     return boxes;
+}
+
+MapTiles::Shown MapTiles::Layer::at(int x, int y) const {
+    if (x < x0 || y < y0 || x >= x0 + w || y >= y0 + h) return {nullptr, {}};
+    return cells[static_cast<size_t>(y - y0) * static_cast<size_t>(w) + static_cast<size_t>(x - x0)];
 }
 
 void MapTiles::paint(const Key& key, SDL_Texture* target, engine::vec2 lo, engine::vec2 hi) {

@@ -67,6 +67,8 @@ private:
         unsigned long long version = ~0ull;  // the map's version when last compared
         engine::color tint{};
         std::vector<Shown> cells;
+        int x0 = 0, y0 = 0, w = 0, h = 0;  // the cells' bounds
+        Shown at(int x, int y) const;      // empty outside them
     };
 
     void forget_all();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "present/CopyCache.hpp"
 #include "present/FontSet.hpp"
 #include "present/SoftwareFan.hpp"
 #include "present/SpriteCache.hpp"
@@ -14,6 +15,10 @@ namespace present {
 namespace {
 
 constexpr float pi = 3.14159265f;
+// Where pictures turned once are kept (the software renderer), turns go in steps of half a degree
+// about a pivot on a whole pixel: a waddling or aiming sprite then shows a few pictures again and
+// again instead of a new one every frame.
+constexpr double turn_step = 0.5;
 
 Uint8 to_byte(float f) { return static_cast<Uint8>(std::clamp(std::lround(f * 255), 0L, 255L)); }
 
@@ -32,6 +37,15 @@ SDL_Vertex vertex(engine::vec2 p, SDL_Color c, float u = 0, float v = 0) { retur
 SDL_FRect snapped(SDL_FRect r) {
     float x0 = std::round(r.x), y0 = std::round(r.y);
     return {x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+}
+
+// The turn and the place of a turned copy on those steps: the pivot keeps its pixel, the
+// rectangle its size in whole pixels.
+void steady_turn(double& angle, SDL_FRect& dst, SDL_FPoint& centre) {
+    angle = std::round(angle / turn_step) * turn_step;
+    const float px = std::round(dst.x + centre.x), py = std::round(dst.y + centre.y);
+    centre = {std::round(centre.x), std::round(centre.y)};
+    dst = {px - centre.x, py - centre.y, std::round(dst.w), std::round(dst.h)};
 }
 
 // Where a ray from the centre of a half-extent box, heading `a` radians clockwise from up, leaves it.
@@ -57,7 +71,10 @@ LocalRect LocalRect::around(engine::vec2 size, engine::vec2 pivot) {
 }
 
 Painter::Painter(SDL_Renderer* renderer, SpriteCache& sprites)
-    : renderer_(renderer), sprites_(sprites), fan_(std::make_unique<SoftwareFan>(renderer)) {}
+    : renderer_(renderer),
+      sprites_(sprites),
+      fan_(std::make_unique<SoftwareFan>(renderer)),
+      copies_(std::make_unique<CopyCache>(renderer)) {}
 
 Painter::~Painter() = default;
 
@@ -86,12 +103,31 @@ void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, 
     }
     tint_texture(t->texture, tint);
     if (at.rotation == 0 && !at.mirror_x && !at.mirror_y) {
+        const bool stretched = static_cast<int>(dst.w) != src.w || static_cast<int>(dst.h) != src.h;
+        if (stretched && copies_->draw(t->picture, t->texture, src, dst, 0, {0, 0}, 0)) return;
+        if (!stretched && !t->inked.empty()) return inked_copy(*t, src, dst);
         SDL_RenderCopyF(renderer_, t->texture, &src, &dst);
         return;
     }
     SDL_FPoint centre{-lx0 * k, ly1 * k};
     int flip = (at.mirror_x ? SDL_FLIP_HORIZONTAL : 0) | (at.mirror_y ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyExF(renderer_, t->texture, &src, &dst, -at.rotation, &centre, static_cast<SDL_RendererFlip>(flip));
+    double angle = -at.rotation;
+    if (copies_->useful()) {
+        if (angle != 0) steady_turn(angle, dst, centre);
+        if (copies_->draw(t->picture, t->texture, src, dst, angle, centre, flip)) return;
+    }
+    SDL_RenderCopyExF(renderer_, t->texture, &src, &dst, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+}
+
+// A clear pixel leaves what is under it as it was, tinted or not: only the inked parts are copied.
+void Painter::inked_copy(const SpriteTexture& t, const SDL_Rect& src, const SDL_FRect& dst) {
+    for (const SDL_Rect& part : t.inked) {
+        SDL_Rect piece;
+        if (!SDL_IntersectRect(&part, &src, &piece)) continue;
+        SDL_FRect to{dst.x + static_cast<float>(piece.x - src.x), dst.y + static_cast<float>(piece.y - src.y),
+                     static_cast<float>(piece.w), static_cast<float>(piece.h)};
+        SDL_RenderCopyF(renderer_, t.texture, &piece, &to);
+    }
 }
 
 void Painter::sprite_radial(const std::string& name, const Placement& at, LocalRect r, float amount,
@@ -206,6 +242,8 @@ void Painter::text(const TextTexture& t, engine::vec2 top_left, engine::color ti
                   static_cast<float>(t.ink_height)};
     SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
 }
+
+void Painter::end_frame() { copies_->end_frame(); }
 
 float Painter::aspect(const std::string& name, float pixels) {
     const SpriteTexture* t = sprites_.get(name, pixels);

@@ -5,13 +5,17 @@
 
 #include "engine/math.hpp"
 
+struct SDL_FRect;
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Vertex;
 
 namespace present {
 
+class CopyCache;
 class SoftwareFan;
 class SpriteCache;
+struct SpriteTexture;
 struct TextTexture;
 
 // Where a picture goes on the output: the pixel of its object's position, the pixels of one local
@@ -68,13 +72,18 @@ public:
     // The sprite's width / height, or 0 when it cannot be drawn.
     float aspect(const std::string& name, float pixels);
 
+    // One frame has been drawn (kept copies not drawn for a while are let go).
+    void end_frame();
+
 private:
+    void inked_copy(const SpriteTexture& t, const SDL_Rect& src, const SDL_FRect& dst);
     void geometry(const std::string& name, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx, float pixels,
                   const Placement& at, LocalRect r);
 
     SDL_Renderer* renderer_;
     SpriteCache& sprites_;
-    std::unique_ptr<SoftwareFan> fan_;  // triangles on the software renderer
+    std::unique_ptr<SoftwareFan> fan_;   // triangles on the software renderer
+    std::unique_ptr<CopyCache> copies_;  // scaled, mirrored and turned sprites there
 };
 
 }  // namespace present

@@ -77,13 +77,20 @@ struct Motion {
 
 constexpr float pi = 3.14159265f;
 
-// A hop with a squash on landing and a little waddle.
+// A hop with a squash on landing and a little waddle, in a fixed set of poses a stride (about one
+// a frame): every runner shows the same few pictures again and again, which the software renderer
+// keeps rather than makes anew.
+constexpr int run_poses = 32;
+
 Motion running(float t) {
     Motion m;
-    float b = std::fabs(std::sin(t * 12));
+    const float stride = 2 * pi / 12;
+    const auto pose = static_cast<long long>(std::floor(t / stride * run_poses)) % run_poses;
+    const float phase = 2 * pi * static_cast<float>(pose) / run_poses;
+    float b = std::fabs(std::sin(phase));
     m.offset.y = 0.07f * b;
     m.scale = {1 + 0.05f * (1 - b), 1 - 0.05f * (1 - b)};
-    m.rotation = 4 * std::sin(t * 12);
+    m.rotation = 4 * std::sin(phase);
     return m;
 }
 
@@ -301,6 +308,7 @@ void Renderer::draw(engine::World& world) {
     sprites_->defer(false);
     if (sprites_->rasterise_deferred()) draw_pass(world);
     sprites_->end_frame();
+    painter_.end_frame();
 }
 
 // A pass over everything the scene holds, hidden or not (panels, effects, objects waiting off

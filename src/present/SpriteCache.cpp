@@ -16,6 +16,8 @@ namespace {
 
 constexpr int smallest_size = 8;
 constexpr unsigned long long sweep_every = 60;
+// Pictures at least this many pixels large are looked over for clear stretches, in squares of this side.
+constexpr int inked_from_pixels = 256 * 256, ink_square = 32;
 
 SDL_Surface* surface_from_memory(const std::string& data, bool svg, int size) {
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
@@ -23,6 +25,42 @@ SDL_Surface* surface_from_memory(const std::string& data, bool svg, int size) {
     SDL_Surface* s = svg ? IMG_LoadSizedSVG_RW(rw, size, size) : IMG_Load_RW(rw, 0);
     SDL_RWclose(rw);
     return s;
+}
+
+bool any_ink(const SDL_Surface* s, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = x0; x < x1; ++x)
+            if (row[x] & s->format->Amask) return true;
+    }
+    return false;
+}
+
+// The parts of a large ARGB picture that hold any ink, as runs of inked squares along each band of
+// squares; empty when the picture is small, clear nowhere worth skipping, or not in that layout.
+std::vector<SDL_Rect> inked_parts(SDL_Surface* s) {
+    std::vector<SDL_Rect> parts;
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888 || s->w * s->h < inked_from_pixels || SDL_MUSTLOCK(s))
+        return parts;
+    long long inked_area = 0;
+    for (int y = 0; y < s->h; y += ink_square) {
+        const int y1 = std::min(s->h, y + ink_square);
+        for (int x = 0; x < s->w;) {
+            if (!any_ink(s, x, y, std::min(s->w, x + ink_square), y1)) {
+                x += ink_square;
+                continue;
+            }
+            int x1 = x;
+            while (x1 < s->w && any_ink(s, x1, y, std::min(s->w, x1 + ink_square), y1)) x1 += ink_square;
+            x1 = std::min(x1, s->w);
+            parts.push_back({x, y, x1 - x, y1 - y});
+            inked_area += static_cast<long long>(x1 - x) * (y1 - y);
+            x = x1;
+        }
+    }
+    // Worth it when at least a quarter of the picture is skipped.
+    if (inked_area * 4 > static_cast<long long>(s->w) * s->h * 3) parts.clear();
+    return parts;
 }
 
 }  // namespace
@@ -99,7 +137,8 @@ const SpriteTexture* SpriteCache::upload(Entry& e, int size, SDL_Surface* s) {
     // and one in nanosvg's byte order with slower plain code that also rounds a little differently.
     if (software_ && s->format->format == SDL_PIXELFORMAT_ABGR8888)
         if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0)) SDL_FreeSurface(s), s = argb;
-    SpriteTexture t{SDL_CreateTextureFromSurface(renderer_, s), s->w, s->h, frame_};
+    SpriteTexture t{SDL_CreateTextureFromSurface(renderer_, s), s->w, s->h, frame_, ++pictures_made_, {}};
+    if (software_) t.inked = inked_parts(s);
     SDL_FreeSurface(s);
     if (!t.texture) {
         e.file.error = e.file.path + ": cannot make a texture (" + SDL_GetError() + ")";

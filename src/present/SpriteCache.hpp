@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <SDL_rect.h>
+
 #include "engine/resources.hpp"
 
 struct SDL_PixelFormat;
@@ -23,6 +25,10 @@ struct SpriteTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     unsigned long long last_used = 0;  // the cache's frame count when it was last asked for
+    unsigned long long picture = 0;    // names these pixels among all the cache has made
+    // On the software renderer, a large picture with clear stretches (a glow along the screen's
+    // edges) lists the parts that hold any ink; a copy at its own size blends those alone.
+    std::vector<SDL_Rect> inked;
 };
 
 // A sprite's file read into memory: the picture to rasterise, or what is wrong with it.
@@ -113,6 +119,7 @@ private:
     SpriteTexture waiting_;
     unsigned long long frame_ = 0;
     unsigned long long scene_start_ = 0;
+    unsigned long long pictures_made_ = 0;
 };
 
 }  // namespace present

@@ -140,6 +140,16 @@ TEST_F(MapTilesTest, KeptPiecesFollowCutTreesAndAWalkingCamera) {
              trees_->remove_tile({0, 0, 0});
              camera_at({0.2f, 0.1f});
          }},
+        {"a layer grows past its edge, in sight",
+         [&] {
+             camera_at({-27.9f, 15.5f});
+             ground_->set_tile({-33, 18, 0}, 1);
+             trees_->set_tile({-32, 21, 0}, 1);
+         }},
+        {"a layer shrinks, in sight",
+         [&] {
+             trees_->resize({{-29, -20, 0}, {50, 39, 1}});
+         }},
         {"the map's tint",
          [&] {
              trees_->tint = {1, 1, 1, 0.5f};
