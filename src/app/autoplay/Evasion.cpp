@@ -32,6 +32,11 @@ constexpr float kTowerFlight = 18;   // units a flight goes to reach a tower
 constexpr float kTowerLead = 1.5f;   // units the farmer must be ahead of the wolves at the tower
 constexpr float kBaitFlight = 40;    // a wolf sent after the farmer walks in his steps: he leads
 constexpr float kBaitLead = 0.5f;    // it this far to a tower, and it follows him onto it
+constexpr float kHoldBehind = 1;     // a sent wolf is waited for this far behind a tower, on the far side,
+constexpr float kHoldWalk = 12;      // if the farmer gets there within this walk,
+constexpr float kHoldSpare = 1;      // this many units before the wolf gets to the tower,
+constexpr float kHoldNear = 3.5f;    // and until it is this near: then he runs on
+constexpr float kHoldReach = 0.3f;   // how near the waiting place counts as there
 constexpr float kOverTower = 0.45f;  // how near the tower counts as over it
 constexpr double kPastTower = 1.0;
 constexpr float kDropReach = 8;   // a wolf after the farmer this near is worth a tower on his way:
@@ -111,6 +116,18 @@ bool Evasion::flee(const Sight& s, double now) {
         if (me < FarmGrid::unreachable)
             lead[static_cast<size_t>(i)] = std::min(them[static_cast<size_t>(i)], 40.0f) - me;
     }
+    // A wolf sent after him, still on its way, is waited for behind a tower: it walks into the stings
+    // on its way to him, or sees him and runs straight through them.
+    if (std::optional<vec2> spot = behind_tower(s, *hunters.front(), mine, them)) {
+        if (distance(s.farmer, *spot) < kHoldReach) {
+            walker_.stop();
+        } else {
+            std::vector<vec2> way = grid_.path(s.farmer, FarmGrid::cell_of(*spot), keep_off);
+            way.push_back(*spot);
+            walker_.go(std::move(way));
+        }
+        return true;
+    }
     // A tower the farmer reaches well before the wolves is the best way out: he runs over it and on,
     // and the wolf on his heels is stung to death as it follows.
     if (std::vector<vec2> way = way_over_tower(s, *hunters.front(), mine, them, keep_off, now); !way.empty()) {
@@ -185,6 +202,23 @@ std::vector<vec2> Evasion::way_over_tower(const Sight& s, const WatchedWolf& hun
     }
     over_tower_ = *best;
     return way;
+}
+
+std::optional<vec2> Evasion::behind_tower(const Sight& s, const WatchedWolf& hunter, const std::vector<float>& mine,
+                                          const std::vector<float>& them) const {
+    if (hunter.chasing || !hunter.after_me || distance(hunter.pos, s.farmer) < kHoldNear) return std::nullopt;
+    std::optional<vec2> best;
+    float best_walk = kHoldWalk;
+    for (const vec2& t : s.towers) {
+        const vec2 p = t + (t - hunter.pos).normalized() * kHoldBehind;
+        const Cell c = FarmGrid::cell_of(p), tc = FarmGrid::cell_of(t);
+        if (!grid_.inside(c) || !grid_.inside(tc) || grid_.blocked(c)) continue;
+        const float me = mine[static_cast<size_t>(grid_.index(c))];
+        if (!(me < best_walk) || them[static_cast<size_t>(grid_.index(tc))] < me + kHoldSpare) continue;
+        best_walk = me;
+        best = p;
+    }
+    return best;
 }
 
 bool Evasion::drop_tower(const Sight& s, double now) {

@@ -16,9 +16,10 @@ class WolfWatch;
 struct Sight;
 struct WatchedWolf;
 
-// The farmer keeping away from the wolves: running from a chase (over a bee tower when he gets
-// there first, dropping a trap or a tower behind him), stepping out of a wolf's view, and leaving
-// the places a killed wolf may come back on. While it moves him, the errand in hand waits.
+// The farmer keeping away from the wolves: waiting behind a bee tower for a wolf sent after him,
+// running from a chase (over a tower when he gets there first, dropping a trap or a tower behind
+// him), stepping out of a wolf's view, and leaving the places a killed wolf may come back on. While
+// it moves him, the errand in hand waits.
 class Evasion {
 public:
     Evasion(const FarmGrid& grid, const WolfWatch& watch, const Dangers& dangers, Walker& walker, Hands& hands,
@@ -45,6 +46,11 @@ private:
     std::vector<engine::vec2> way_over_tower(const Sight& s, const WatchedWolf& hunter, const std::vector<float>& mine,
                                              const std::vector<float>& them,
                                              const std::function<float(FarmGrid::Cell)>& keep_off, double now);
+
+    // Where to wait for a wolf sent after the farmer so that the nearest tower he reaches in time
+    // stands between them; none when the wolf chases him, is near, or no tower fits.
+    std::optional<engine::vec2> behind_tower(const Sight& s, const WatchedWolf& hunter, const std::vector<float>& mine,
+                                             const std::vector<float>& them) const;
 
     const FarmGrid& grid_;
     const WolfWatch& watch_;

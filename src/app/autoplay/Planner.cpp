@@ -25,6 +25,9 @@ constexpr float kTreeRate = 8;                           // gold a second the tr
 constexpr int kDoorSpare = 45;                           // seconds kept for the walk to the door
 constexpr int kKillPay = 1000;                           // the n-th kill of a stage pays n times this
 constexpr int kTowerLimit = 7;                           // towers enough to cover the places the wolves go to most
+constexpr float kTreeCover = 6;   // units from a tower within which a tree is as good as beside it
+constexpr float kTreeStray = 10;  // units of walking each unit further from the towers costs
+constexpr float kStrayFar = 30;   // units beyond which all trees are as far from the towers
 
 const Cell kSides[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
 
@@ -201,6 +204,15 @@ bool Planner::plan_site(const Sight& s, const std::vector<float>& dist, Cell c, 
     return planned;
 }
 
+float Planner::away_from_towers(const Sight& s, vec2 p) {
+    if (s.towers.empty()) return 0;
+    // One cut in ten sends the wolf after the farmer: near a tower he leads it onto the stings
+    // (and earns the kill) instead of running from it across the farm into a corner.
+    float gap = kStrayFar;
+    for (const vec2 t : s.towers) gap = std::min(gap, distance(t, p));
+    return kTreeStray * std::max(0.0f, gap - kTreeCover);
+}
+
 bool Planner::plan_tree(const Sight& s, const std::vector<float>& dist) {
     float best = FarmGrid::unreachable;
     for (int i = 0; i < grid_.width() * grid_.height(); ++i) {
@@ -214,7 +226,8 @@ bool Planner::plan_tree(const Sight& s, const std::vector<float>& dist) {
             const vec2 p = FarmGrid::centre(n);
             if (!safe_to_work(n)) continue;
             const float score = walk + std::max(0.0f, 7 - watch_.nearest(p)) * 3 +
-                                0.1f * static_cast<float>(std::max(0, kOpenGround - grid_.openness(n)));
+                                0.1f * static_cast<float>(std::max(0, kOpenGround - grid_.openness(n))) +
+                                away_from_towers(s, p);
             if (score >= best) continue;
             best = score;
             plan_.job = Task::Job::cut;
@@ -223,7 +236,6 @@ bool Planner::plan_tree(const Sight& s, const std::vector<float>& dist) {
             plan_.push = (FarmGrid::centre(t) - p).normalized();
         }
     }
-    (void)s;
     return plan_.job == Task::Job::cut;
 }
 

@@ -34,6 +34,8 @@ private:
                    float score_base, float& best);
     int tower_to_buy(const Sight& s) const;
     bool plan_tree(const Sight& s, const std::vector<float>& dist);
+    // What standing at p to cut a tree costs, in units of walking, for being far from every tower.
+    static float away_from_towers(const Sight& s, engine::vec2 p);
     int house_to_buy(const Sight& s) const;
     bool safe_to_work(FarmGrid::Cell c) const;
     static bool near_house(const Sight& s, FarmGrid::Cell c, float range);
