@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "app/DemoReport.hpp"
@@ -32,15 +33,28 @@ TEST(Autoplay, GetsFromAFirstRunIntoAStageAndPlaysItThroughTheButtons) {
     EXPECT_EQ(r.state["settings"].value("IS_FIRST", 0), 1);  // the tutorial was read to its start button
     ASSERT_EQ(r.of_kind("result").size(), 1u);
 
-    // Every tower and house the bot reports came from a press of the action button: the button
-    // plays the action's sound whether or not the purchase goes through, and what was built shows
-    // on the map (a house may have been killed by a wolf since).
+    // Every tower and house the bot reports came from a press of the action button: it is paid
+    // for at once, the button sounded for it (a press while the same clip still plays
+    // does not restart it, so two builds within one clip's length sound once), and what was built
+    // shows on the map (a house may have been killed by a wolf since).
     const int built = CountPrefix(r, "builds a bee tower");
     const int houses = CountPrefix(r, "builds a ") - built;
     const int towers = built + CountPrefix(r, "drops a bee tower");  // also put down on the run
     EXPECT_GT(towers, 0);
-    EXPECT_GE(Count(r, "sound", "clip", "action_tower"), towers);
-    EXPECT_GE(Count(r, "sound", "clip", "action_house"), houses);
+    std::set<long> paid;  // frames with a purchase (a discount may make one free)
+    for (auto& e : r.of_kind("gold"))
+        if (e.value("change", 0) <= 0) paid.insert(e.value("frame", 0L));
+    for (auto& e : r.of_kind("autoplay")) {
+        const std::string what = e.value("what", "");
+        if (what.rfind("builds a ", 0) == 0 || what.rfind("drops a bee tower", 0) == 0) {
+            // The bot reports as it taps; a tap lands in that frame or the next one.
+            const long at = e.value("frame", 0L);
+            const auto next = paid.lower_bound(at);
+            EXPECT_TRUE(next != paid.end() && *next <= at + 2) << what << " at frame " << at;
+        }
+    }
+    EXPECT_GE(Count(r, "sound", "clip", "action_tower"), 1);
+    if (houses > 0) { EXPECT_GE(Count(r, "sound", "clip", "action_house"), 1); }
     int towers_placed = 0;
     for (auto& t : r.state["stage"]["towers"]) towers_placed += t.value("placed", false) ? 1 : 0;
     EXPECT_EQ(towers_placed, towers);
