@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/json_text.hpp"
 #include "engine/world.hpp"
 
 namespace app {
@@ -22,7 +23,7 @@ void EventLog::record(std::string_view kind, const nlohmann::json& fields) {
     nlohmann::json e = {{"t", world_.time().real_time}, {"frame", world_.time().frame}, {"kind", kind}};
     if (fields.is_object())
         for (auto& [k, v] : fields.items()) e[k] = v;
-    if (file_.is_open()) file_ << e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    if (file_.is_open()) file_ << engine::json_text(e, -1, engine::BadUtf8::replace) << '\n';
     for (auto& l : listeners_) l(e);
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/json_text.hpp"
 #include "engine/scripted_ads.hpp"
 
 #include "app/GameSetup.hpp"
@@ -55,7 +56,7 @@ std::string read_script(const std::string& path) {
 void write_state(engine::World& world, const std::string& path) {
     std::ofstream out(path, std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write the state file " + path);
-    out << state_report(world).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out << engine::json_text(state_report(world), 2, engine::BadUtf8::replace) << '\n';
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/WebPage.hpp"
 
 #include "app/BrowserSaves.hpp"
+#include "engine/json_text.hpp"
 #include "engine/settings_store.hpp"
 
 #ifdef __EMSCRIPTEN__
@@ -31,8 +32,7 @@ EM_JS(void, page_game_ended, (int status), { if (Module.onGameEnded) Module.onGa
 // The game's state as the headless runner's --state file holds it, for the page's tests.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* barnguard_state() {
     static std::string text;
-    text = page_world ? app::state_report(*page_world).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                      : "null";
+    text = page_world ? engine::json_text(app::state_report(*page_world), -1, engine::BadUtf8::replace) : "null";
     return text.c_str();
 }
 
@@ -55,9 +55,9 @@ std::unique_ptr<engine::SettingsStore> web_page_saves(engine::Log* log) {
     std::string text(static_cast<size_t>(page_saves_length()), '\0');
     page_saves_copy(text.data(), static_cast<int>(text.size()));
     text.resize(text.size() - 1);
-    auto stored = nlohmann::json::parse(text, nullptr, false);
+    auto stored = engine::parse_json_or_discarded(text);
     auto send = [](const nlohmann::json& operations, std::string& why) {
-        if (page_saves_keep(operations.dump().c_str())) return true;
+        if (page_saves_keep(engine::json_text(operations).c_str())) return true;
         why = "the browser keeps no storage for this page";
         return false;
     };

@@ -77,6 +77,8 @@ struct color {
     constexpr bool operator==(const color&) const = default;
     static constexpr color white() { return {1, 1, 1, 1}; }
     static constexpr color black() { return {0, 0, 0, 1}; }
+    // One colour tinted by another, channel by channel.
+    constexpr color operator*(color o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
 };
 
 // A rectangle: x, y of the corner with the smallest coordinates (the bottom left in the canvas,

@@ -172,4 +172,10 @@ private:
     bool tearing_down_ = false;
 };
 
+// For the optional parts of a layout: a missing object is never shown, and showing it does nothing.
+inline void show(SceneObject* obj, bool on) {
+    if (obj) obj->set_active(on);
+}
+inline bool shown(const SceneObject* obj) { return obj && obj->active(); }
+
 }  // namespace engine

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace present {
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 bool whole_turn(double angle) { return static_cast<int>(angle / 360) == angle / 360; }
 
@@ -67,7 +66,7 @@ CopyCache::~CopyCache() {
 // would. A whole turn keeps the rectangle.
 SDL_Rect CopyCache::turned_box(int w, int h, double angle, SDL_FPoint centre) {
     if (whole_turn(angle)) return {0, 0, w, h};
-    const double a = angle * (pi / 180.0), s = std::sin(a), c = std::cos(a);
+    const double a = angle * (std::numbers::pi / 180.0), s = std::sin(a), c = std::cos(a);
     double min_x = 1e300, max_x = -1e300, min_y = 1e300, max_y = -1e300;
     for (auto [x, y] : {std::pair{0.5, 0.5}, {w - 0.5, 0.5}, {0.5, h - 0.5}, {w - 0.5, h - 0.5}}) {
         double dx = x - centre.x, dy = y - centre.y;

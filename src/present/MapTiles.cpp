@@ -17,8 +17,6 @@ namespace {
 // Frames a piece out of sight is kept (a few seconds: the camera often comes back).
 constexpr unsigned long long keep_frames = 300;
 
-engine::color operator*(engine::color a, engine::color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
 int floor_div(float v, int d) { return static_cast<int>(std::floor(v / static_cast<float>(d))); }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "present/CopyCache.hpp"
 #include "present/FontSet.hpp"
@@ -14,7 +15,6 @@ namespace present {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
 // Where pictures turned once are kept (the software renderer), turns go in steps of half a degree
 // about a pivot on a whole pixel: a waddling or aiming sprite then shows a few pictures again and
 // again instead of a new one every frame.
@@ -135,6 +135,7 @@ void Painter::sprite_radial(const std::string& name, const Placement& at, LocalR
     amount = std::clamp(amount, 0.0f, 1.0f);
     if (amount >= 1) return sprite(name, at, r, {}, tint);
     if (amount <= 0 || tint.a <= 0) return;
+    constexpr float pi = std::numbers::pi_v<float>;
     float hw = r.width() / 2, hh = r.height() / 2, sweep = amount * 2 * pi;
     engine::vec2 c{r.x0 + hw, r.y0 + hh};
     float corner = std::atan2(hw, hh);

@@ -30,8 +30,6 @@ constexpr float disabled_shade = 0.55f;
 constexpr float min_text_shrink = 0.6f;  // a label's text is never drawn smaller than this share
 constexpr float mesh_rim_fade = 0.75f;   // how much of a mesh's alpha is gone at its rim
 
-engine::color operator*(engine::color a, engine::color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
 engine::color shaded(engine::color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
 // Placement of an object's own rectangle: its world position, turn and mirroring.

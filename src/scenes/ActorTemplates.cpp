@@ -14,6 +14,7 @@
 #include "engine/collider.hpp"
 #include "engine/destination_setter.hpp"
 #include "engine/json_reader.hpp"
+#include "engine/json_text.hpp"
 #include "engine/path_agent.hpp"
 #include "engine/physics.hpp"
 #include "engine/resources.hpp"
@@ -22,6 +23,7 @@
 #include "engine/sprite.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "scenes/DrawOrders.hpp"
 #include "scenes/KeyOnFarmer.hpp"
 #include "scenes/ReplayOnShow.hpp"
 #include "scenes/WolfLook.hpp"
@@ -60,7 +62,7 @@ public:
         uint32_t m = 0;
         for (const auto& e : v) {
             if (!e.is_string() || layers_.index(e.get<std::string>()) < 0)
-                fail(k, "expected a list of physics layer names, got " + e.dump());
+                fail(k, "expected a list of physics layer names, got " + engine::json_text(e));
             m |= 1u << layers_.index(e.get<std::string>());
         }
         return m;
@@ -129,15 +131,7 @@ ActorTemplates::ThingValues ReadThing(const Reader& r) {
     return t;
 }
 
-// Drawing orders among the world's sprites. Things that stand on the farm share one order, so that
-// the lower one on the screen is drawn in front; what lies on the ground is below them, what floats
-// over heads above.
-constexpr int kGroundOrder = 3;        // traps, poo
-constexpr int kGroundEffectOrder = 5;  // the wave ring, the farmer's facing arrow
-constexpr int kStandingOrder = 10;     // the farmer, wolves, towers, houses, ghosts
-constexpr int kOverheadOrder = 16;     // health bars, marks, indicators
-constexpr int kEffectOrder = 20;       // bullets in flight
-constexpr float kWolfGrowth = 0.07f;   // each level's drawing is this much larger than the first
+constexpr float kWolfGrowth = 0.07f;  // each level's drawing is this much larger than the first
 
 SceneObject& Child(SceneObject& parent, const std::string& name, vec3 at = {}) {
     SceneObject& o = parent.add_child(name);

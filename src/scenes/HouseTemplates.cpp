@@ -7,6 +7,7 @@
 #include "engine/sprite.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
+#include "scenes/DrawOrders.hpp"
 #include "scenes/ReplayOnShow.hpp"
 #include "scenes/StageConfig.hpp"
 #include "stage/HouseMgr.hpp"
@@ -14,10 +15,6 @@
 namespace scenes {
 namespace {
 
-// Houses, towers, wolves, the farmer and the goal door share one order among the world's sprites,
-// so that whatever stands lower on the screen is drawn in front. The effects float above them all.
-constexpr int kStandingOrder = 10;
-constexpr int kEffectOrder = 20;
 // The drawings have room around the building (roof overhang, the animal, the shadow): they are drawn
 // larger than the body that wolves touch.
 constexpr float kLookScale = 1.5f;

@@ -8,22 +8,16 @@
 #include "shell/MainController.hpp"
 #include "stage/InGameMgr.hpp"
 
-namespace {
-
-bool Shown(const engine::SceneObject* o) { return o && o->active(); }
-
-}  // namespace
-
 // Esc (a gamepad's B or Start) closes the panel on top; with none open it opens the settings page.
 // The result panel and a spinning wheel wait for their own buttons.
 void InGameKeys::Back() {
     MainController* main = stage->mainCtr;
-    if (main && Shown(main->SettingPage)) {
+    if (main && engine::shown(main->SettingPage)) {
         main->SettingPage->set_active(false);
         main->SetTimescale(1);
-    } else if (Shown(ui->RouletteAdPanel)) {
+    } else if (engine::shown(ui->RouletteAdPanel)) {
         ui->CloseRouletteAdPanel();
-    } else if (Shown(ui->doubleTimePanel)) {
+    } else if (engine::shown(ui->doubleTimePanel)) {
         ui->CloseDoubleTimeUI();
     } else if (world().time_scale() > 0) {
         stage->OpenSetting();

@@ -14,6 +14,7 @@
 #include "engine/asset_error.hpp"
 #include "engine/camera.hpp"
 #include "engine/collider.hpp"
+#include "engine/json_text.hpp"
 #include "engine/layers.hpp"
 #include "engine/navigation.hpp"
 #include "engine/physics.hpp"
@@ -90,7 +91,7 @@ std::shared_ptr<StageAssets> LoadAssets(World& world) {
     const std::string file = world.resources().asset_path(kTemplatesFile);
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(engine::Resources::read_file(file));
+        doc = engine::parse_json(engine::Resources::read_file(file));
     } catch (const nlohmann::json::parse_error& e) {
         throw engine::AssetError(file + ": not valid JSON (" + e.what() + ")");
     }

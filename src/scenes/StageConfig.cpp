@@ -4,6 +4,7 @@
 
 #include "engine/asset_error.hpp"
 #include "engine/json_reader.hpp"
+#include "engine/json_text.hpp"
 #include "engine/resources.hpp"
 
 namespace scenes {
@@ -83,7 +84,7 @@ StageConfig ParseStageConfig(const json& templates, const std::string& file) {
 StageConfig LoadStageConfig(const std::string& path) {
     json doc;
     try {
-        doc = json::parse(engine::Resources::read_file(path));
+        doc = engine::parse_json(engine::Resources::read_file(path));
     } catch (const json::parse_error& e) { throw engine::AssetError(path + ": not valid JSON (" + e.what() + ")"); }
     return ParseStageConfig(doc, path);
 }

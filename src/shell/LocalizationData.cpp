@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_text.hpp"
+
 bool LocalizationData::FromJson(const std::string& text, LocalizationData& out, std::string& error) {
     out.items.clear();
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json doc = engine::parse_json_or_discarded(text);
     if (doc.is_discarded()) {
         error = "not valid JSON";
         return false;

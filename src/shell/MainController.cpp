@@ -28,10 +28,6 @@ constexpr int kFirstStage = 101;
 constexpr int kChapterCleared = 201;  // stored once the last stage of the chapter is cleared
 constexpr int kLastStage = 110;
 
-void Show(engine::SceneObject* obj, bool on) {
-    if (obj) obj->set_active(on);
-}
-
 // --- reading the stage table -----------------------------------------------------------------
 
 struct TableCell {
@@ -95,13 +91,13 @@ void MainController::on_create() {
 // --- start-up and lobby flow -----------------------------------------------------------------
 
 engine::Routine MainController::ShowLogo() {
-    Show(logo, true);
+    engine::show(logo, true);
     co_await engine::wait_seconds(3);
-    Show(logo, false);
+    engine::show(logo, false);
     UpdateUserUI();
     world().scenes().load("Title");
     while (!isLobbyUIReady) co_await engine::next_frame();
-    Show(LobbyUI, true);
+    engine::show(LobbyUI, true);
 }
 
 engine::Routine MainController::WaitForLocalization() {
@@ -109,7 +105,7 @@ engine::Routine MainController::WaitForLocalization() {
     if (!manager) world().log().error("MainController: no LocalizationManager on " + object().name());
     while (manager && !manager->GetIsReady()) co_await engine::next_frame();
     isLobbyUIReady = true;
-    Show(FirstToonPanel, false);
+    engine::show(FirstToonPanel, false);
 }
 
 void MainController::UpdateUserUI() {
@@ -118,22 +114,22 @@ void MainController::UpdateUserUI() {
     // A store that lost its language (a damaged or hand-edited file) would leave the lobby waiting for a
     // choice nobody can make: the first-run panel offers it again.
     const engine::SettingsStore& store = world().settings();
-    Show(FirstToonPanel, !store.has("IS_FIRST") || !store.has("Language"));
-    Show(SaveWarning, !store.save_problem().empty());
+    engine::show(FirstToonPanel, !store.has("IS_FIRST") || !store.has("Language"));
+    engine::show(SaveWarning, !store.save_problem().empty());
 }
 
 void MainController::StartGame() {
-    Show(doubleMoneyAdPage, false);
+    engine::show(doubleMoneyAdPage, false);
     if (!world().settings().has("IS_FIRST")) {
         OpenTutorial();
         return;
     }
-    Show(LobbyUI, false);
+    engine::show(LobbyUI, false);
     LoadingManager::LoadScene(world(), "InGame");
     if (musicMgr) musicMgr->PlayLoadingMusic(true);
 }
 
-void MainController::OpenAdverPage() { Show(doubleMoneyAdPage, true); }
+void MainController::OpenAdverPage() { engine::show(doubleMoneyAdPage, true); }
 
 void MainController::GoLobby() {
     world().set_time_scale(1);
@@ -148,9 +144,9 @@ void MainController::GoLobby() {
 engine::Routine MainController::waitLoading() {
     for (;;) {
         if (world().scenes().active_name() == "Title") {
-            Show(SettingPage, false);
+            engine::show(SettingPage, false);
             UpdateUserUI();
-            Show(LobbyUI, true);
+            engine::show(LobbyUI, true);
             if (musicMgr) musicMgr->PlayLoadingMusic(false);
             co_await engine::next_frame();
             co_return;
@@ -160,12 +156,12 @@ engine::Routine MainController::waitLoading() {
 }
 
 void MainController::SetHomeBtnActive(bool isOn) {
-    Show(SettingHomeBtn, isOn);
-    Show(SettingExitBtn, !isOn);
-    Show(BGMOn, isBGMOn);
-    Show(BGMOff, !isBGMOn);
-    Show(EffectOn, isEffectOn);
-    Show(EffectOff, !isEffectOn);
+    engine::show(SettingHomeBtn, isOn);
+    engine::show(SettingExitBtn, !isOn);
+    engine::show(BGMOn, isBGMOn);
+    engine::show(BGMOff, !isBGMOn);
+    engine::show(EffectOn, isEffectOn);
+    engine::show(EffectOff, !isEffectOn);
     ShowLanguageChoice();
 }
 
@@ -310,7 +306,7 @@ void MainController::ChangeLanguage(const std::string& lan) {
         launch(WaitForLocalization());
     } else {
         isLobbyUIReady = true;
-        Show(FirstToonPanel, false);
+        engine::show(FirstToonPanel, false);
     }
     LocalizedText::ApplyAll(world());
     ShowLanguageChoice();
@@ -326,18 +322,18 @@ void MainController::ShowLanguageChoice() {
 // --- the tutorial ----------------------------------------------------------------------------
 
 void MainController::ShowPage(int index, bool on) {
-    if (index >= 0 && index < static_cast<int>(TutorialPageList.size())) Show(TutorialPageList[index], on);
+    if (index >= 0 && index < static_cast<int>(TutorialPageList.size())) engine::show(TutorialPageList[index], on);
 }
 
 void MainController::OpenTutorial() {
-    Show(TutorialPanel, true);
+    engine::show(TutorialPanel, true);
     crrTutorialPage = 0;
-    for (size_t i = 0; i < TutorialPageList.size(); ++i) Show(TutorialPageList[i], i == 0);
-    Show(tutorialleft, false);
-    Show(tutorialright, true);
+    for (size_t i = 0; i < TutorialPageList.size(); ++i) engine::show(TutorialPageList[i], i == 0);
+    engine::show(tutorialleft, false);
+    engine::show(tutorialright, true);
     if (TutorialPageText) TutorialPageText->text = std::to_string(crrTutorialPage + 1);
-    Show(TutorialCloseBtn, false);
-    Show(TutorialStartBtn, false);
+    engine::show(TutorialCloseBtn, false);
+    engine::show(TutorialStartBtn, false);
 }
 
 void MainController::TutorialNextPage() {
@@ -346,32 +342,32 @@ void MainController::TutorialNextPage() {
     ShowPage(crrTutorialPage, false);
     ++crrTutorialPage;
     ShowPage(crrTutorialPage, true);
-    Show(tutorialleft, true);
+    engine::show(tutorialleft, true);
     if (TutorialPageText) TutorialPageText->text = std::to_string(crrTutorialPage + 1);
     if (crrTutorialPage == last) {
         bool finishedOnce = world().settings().has("IS_FIRST");
-        Show(TutorialCloseBtn, finishedOnce);
-        Show(TutorialStartBtn, !finishedOnce);
-        Show(tutorialright, false);
+        engine::show(TutorialCloseBtn, finishedOnce);
+        engine::show(TutorialStartBtn, !finishedOnce);
+        engine::show(tutorialright, false);
     }
 }
 
 void MainController::TutorialBeforePage() {
     if (crrTutorialPage == 0) return;
-    Show(tutorialright, true);
+    engine::show(tutorialright, true);
     ShowPage(crrTutorialPage, false);
     --crrTutorialPage;
-    if (crrTutorialPage == 0) Show(tutorialleft, false);
+    if (crrTutorialPage == 0) engine::show(tutorialleft, false);
     ShowPage(crrTutorialPage, true);
     if (TutorialPageText) TutorialPageText->text = std::to_string(crrTutorialPage + 1);
-    Show(TutorialStartBtn, false);
-    Show(TutorialCloseBtn, false);
+    engine::show(TutorialStartBtn, false);
+    engine::show(TutorialCloseBtn, false);
 }
 
 void MainController::CloseTutorial() {
     ShowPage(crrTutorialPage, false);
     crrTutorialPage = 0;
-    Show(TutorialPanel, false);
+    engine::show(TutorialPanel, false);
 }
 
 void MainController::TutorialStart() {

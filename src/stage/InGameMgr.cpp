@@ -38,10 +38,6 @@ WolfMgr* WolfOf(engine::SceneObject* root) {
     return body ? body->get_component<WolfMgr>() : nullptr;
 }
 
-void Show(engine::SceneObject* obj, bool on) {
-    if (obj) obj->set_active(on);
-}
-
 }  // namespace
 
 GameFramework::StageSound GameFramework::Sound() {
@@ -652,7 +648,7 @@ void InGameMgr::GiveDoubleReward() {
 void InGameMgr::GoLobby() {
     world().set_time_scale(1);
     if (mainCtr) {
-        Show(mainCtr->SettingPage, false);
+        engine::show(mainCtr->SettingPage, false);
         mainCtr->GoLobby();
     }
 }
@@ -660,7 +656,7 @@ void InGameMgr::GoLobby() {
 void InGameMgr::OpenSetting() {
     if (mainCtr) {
         mainCtr->SetHomeBtnActive(true);
-        Show(mainCtr->SettingPage, true);
+        engine::show(mainCtr->SettingPage, true);
     }
     world().set_time_scale(0);
 }
@@ -690,7 +686,7 @@ void InGameMgr::BeginCutting() {
 void InGameMgr::StartBar(const std::string& icon) {
     if (SliderImage) SliderImage->sprite = icon;
     if (cutTreeBar) {
-        Show(&cutTreeBar->object(), true);
+        engine::show(&cutTreeBar->object(), true);
         cutTreeBar->value = 0;
     }
 }
@@ -704,7 +700,7 @@ void InGameMgr::FillBar() {
 bool InGameMgr::BarFull() const { return !cutTreeBar || cutTreeBar->value >= 1; }
 
 void InGameMgr::HideBar() {
-    if (cutTreeBar) Show(&cutTreeBar->object(), false);
+    if (cutTreeBar) engine::show(&cutTreeBar->object(), false);
 }
 
 engine::Routine InGameMgr::WaitForCuttingTree() {
@@ -789,7 +785,7 @@ void InGameMgr::on_physics_step() {
         marker->set_local_scale({scale, scale, 1});
         UpdateTargetIconPosition(&wolf->object(), marker);
     }
-    for (size_t k = n; k < WolfIndicators.size(); ++k) Show(WolfIndicators[k], false);
+    for (size_t k = n; k < WolfIndicators.size(); ++k) engine::show(WolfIndicators[k], false);
     bool chased = false;
     for (engine::SceneObject* root : WolfActivePool)
         if (WolfMgr* wolf = WolfOf(root);
@@ -864,16 +860,16 @@ void InGameMgr::ShowHouseIndiactor(engine::SceneObject* obj) {
 
 engine::Routine InGameMgr::OffAfterFewSeconds(float time) {
     co_await engine::wait_seconds(time);
-    Show(houseIndicator, false);
+    engine::show(houseIndicator, false);
 }
 
 // The goal marker blinks, half a second on and two seconds off, for the rest of the stage.
 engine::Routine InGameMgr::ShowHouseDirection() {
     for (;;) {
-        Show(GoalIndicator, true);
+        engine::show(GoalIndicator, true);
         UpdateTargetIconPosition(FinalGoal, GoalIndicator);
         co_await engine::wait_seconds(0.5);
-        Show(GoalIndicator, false);
+        engine::show(GoalIndicator, false);
         co_await engine::wait_seconds(2);
     }
 }

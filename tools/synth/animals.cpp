@@ -1,6 +1,5 @@
 // The crying houses and the wolves, built on the formant voice.
 #include <cmath>
-#include <numbers>
 
 #include "envelope.hpp"
 #include "instruments.hpp"
@@ -11,8 +10,6 @@
 
 namespace synth {
 namespace {
-
-constexpr double two_pi = 2.0 * std::numbers::pi;
 
 // Rises over `attack`, holds, and falls over `release` to zero at `length`.
 double swell(double t, double length, double attack, double release) {

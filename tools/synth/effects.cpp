@@ -1,6 +1,5 @@
 // Jingles and action sounds of the stage and the adverts.
 #include <cmath>
-#include <numbers>
 
 #include "envelope.hpp"
 #include "instruments.hpp"
@@ -11,8 +10,6 @@
 
 namespace synth {
 namespace {
-
-constexpr double two_pi = 2.0 * std::numbers::pi;
 
 // A drum roll swelling from `from` to `to` seconds.
 void roll(Track& out, double from, double to, double amp, Rng& rng) {

@@ -14,7 +14,6 @@
 namespace synth {
 namespace {
 
-constexpr double two_pi = 2.0 * std::numbers::pi;
 constexpr double nyquist_guard = Track::rate * 0.45;
 
 struct Partial {

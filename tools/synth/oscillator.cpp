@@ -1,14 +1,11 @@
 #include "oscillator.hpp"
 
 #include <cmath>
-#include <numbers>
 
 #include "track.hpp"
 
 namespace synth {
 namespace {
-
-constexpr double two_pi = 2.0 * std::numbers::pi;
 
 // Correction around a step of a naive wave at phase t (0..1) for a phase increment dt.
 double blep(double t, double dt) {

@@ -1,7 +1,11 @@
 #pragma once
 #include <initializer_list>
+#include <numbers>
 
 namespace synth {
+
+// One turn of a phase, in radians.
+inline constexpr double two_pi = 2.0 * std::numbers::pi;
 
 // One phase accumulator with a few wave shapes. Each call advances the phase by one sample at the
 // given frequency, so a sweep is just a changing argument. Saw and pulse are band-limited (PolyBLEP)
