@@ -48,6 +48,7 @@ NavGrid::NavGrid(const NavGridSettings& s) : settings_(s) {
 void NavGrid::set_walkable(vec3i c, bool on) {
     if (!contains(c) || walkable(c) == on) return;
     blocked_[index(c)] = on ? 0 : 1;
+    ++cells_version_;
     // The steps out of every cell around c may have changed.
     for (int y = c.y - 1; y <= c.y + 1; ++y)
         for (int x = c.x - 1; x <= c.x + 1; ++x)
@@ -150,9 +151,25 @@ NavGrid::PathResult NavGrid::trace(int end) const {
 
 NavGrid::PathResult NavGrid::find_path(vec3i start, vec3i goal, bool allow_partial) const {
     if (!contains(start) || !contains(goal)) return {};
-    begin_search();
+    return search(index(start), index(goal), octile(start.x - goal.x, start.y - goal.y), allow_partial);
+}
+
+const NavGrid::PathResult& NavGrid::find_path_kept(vec3i start, vec3i goal, bool allow_partial) const {
+    static const PathResult none;
+    if (!contains(start) || !contains(goal)) return none;
+    if (kept_version_ != cells_version_ || kept_.size() >= kept_limit) {
+        kept_.clear();
+        kept_version_ = cells_version_;
+    }
     const int s = index(start), t = index(goal);
-    const int start_h = octile(start.x - goal.x, start.y - goal.y);
+    const uint64_t key = (static_cast<uint64_t>(s) << 33) | (static_cast<uint64_t>(t) << 1) | (allow_partial ? 1 : 0);
+    auto [it, added] = kept_.try_emplace(key);
+    if (added) it->second = search(s, t, octile(start.x - goal.x, start.y - goal.y), allow_partial);
+    return it->second;
+}
+
+NavGrid::PathResult NavGrid::search(int s, int t, int start_h, bool allow_partial) const {
+    begin_search();
     nodes_[s] = {stamp_, 0, -1};
     open_f_ = start_h;
     push_open(s, 0, start_h);
@@ -290,7 +307,7 @@ std::vector<vec2> Navigation::find_path(vec2 from, vec2 to) {
     vec3i raw_goal = grid_.cell_of(to);
     vec3i start = grid_.nearest_walkable(grid_.clamp(grid_.cell_of(from)), 8);
     vec3i goal = grid_.nearest_walkable(grid_.clamp(raw_goal), 8);
-    NavGrid::PathResult r = grid_.find_path(start, goal, true);
+    const NavGrid::PathResult& r = grid_.find_path_kept(start, goal, true);
     std::vector<vec2> out;
     out.reserve(r.cells.size());
     for (vec3i c : r.cells) out.push_back(grid_.center_of(c));

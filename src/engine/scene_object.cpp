@@ -150,8 +150,12 @@ const Affine& SceneObject::local_matrix() const {
 }
 
 Affine SceneObject::world_matrix() const {
+    if (!moved_since(world_at_)) return world_m_;
+    // Multiplied up the chain as always, so that a kept matrix has the same bits as a new one.
     Affine m = local_matrix();
     for (const SceneObject* p = parent_; p; p = p->parent_) m = p->local_matrix() * m;
+    world_m_ = m;
+    world_at_ = transform_clock_;
     return m;
 }
 
