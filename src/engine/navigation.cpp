@@ -215,22 +215,34 @@ bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
     // cell_of, inline: the straightening of a path asks this thousands of times.
     const float cs = settings_.cell_size;
     const vec2 origin = settings_.origin;
-    auto blocked = [&](vec2 o, int i) {
-        vec2 p = o + d * (static_cast<float>(i) / samples);
+    // The cell index of each sample tried, per line (room kept between calls).
+    const size_t per_line = static_cast<size_t>(samples) + 1;
+    if (sample_cells_.size() < 3 * per_line) sample_cells_.resize(3 * per_line);
+    auto blocked = [&](int line, int i) {
+        vec2 p = lines[line] + d * (static_cast<float>(i) / samples);
         vec2 q{p.x - origin.x, p.y - origin.y};
         if (cs != 1) q = {q.x / cs, q.y / cs};
-        return !walkable({floor_to_int(q.x), floor_to_int(q.y), 0});
+        const vec3i c{floor_to_int(q.x), floor_to_int(q.y), 0};
+        if (!walkable(c)) return true;
+        sample_cells_[static_cast<size_t>(line) * per_line + static_cast<size_t>(i)] = index(c);
+        return false;
     };
     // The samples in any order give the same answer; far ones first, then ever finer strides,
     // meet a blocked cell on a blocked line soonest.
-    for (const vec2& o : lines)
-        if (blocked(o, samples)) return false;
-    for (int level = 16; level >= 1; level /= 2) {
-        const int first = level == 16 ? 0 : level, stride = level == 16 ? 16 : 2 * level;
-        for (const vec2& o : lines)
-            for (int i = first; i < samples; i += stride)
-                if (blocked(o, i)) return false;
-    }
+    for (int line = 0; line < 3; ++line)
+        if (blocked(line, samples)) return false;
+    for (int line = 0; line < 3; ++line)
+        for (int i = 0; i < samples; i += 16)
+            if (blocked(line, i)) return false;
+    // A finer sample lies between two tried ones. Along a line each coordinate of the samples only
+    // rises or only falls with i (every step of the sum is a rounded operation, and rounding keeps
+    // order), so when those two lie in one free cell, so does the one between: it need not be tried.
+    for (int level = 8; level >= 1; level /= 2)
+        for (int line = 0; line < 3; ++line) {
+            const int* tried = sample_cells_.data() + static_cast<size_t>(line) * per_line;
+            for (int i = level; i < samples; i += 2 * level)
+                if (tried[i - level] != tried[std::min(i + level, samples)] && blocked(line, i)) return false;
+        }
     return true;
 }
 

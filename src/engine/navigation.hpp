@@ -116,6 +116,7 @@ private:
     mutable int open_f_ = 0;  // no queued f cost is lower
     mutable size_t open_size_ = 0;
     mutable uint32_t stamp_ = 0;
+    mutable std::vector<int> sample_cells_;  // line_walkable's cells of the samples tried
     uint64_t cells_version_ = 0;
     // Answers of find_path_kept at cells_version_, by (start, goal, allow_partial). Dropped whole
     // when a cell changes or when it grows past kept_limit.
