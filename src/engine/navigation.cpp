@@ -246,6 +246,21 @@ bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
     return true;
 }
 
+bool NavGrid::line_walkable_kept(vec2 a, vec2 b, float radius) const {
+    const uint32_t key[5] = {std::bit_cast<uint32_t>(a.x), std::bit_cast<uint32_t>(a.y), std::bit_cast<uint32_t>(b.x),
+                             std::bit_cast<uint32_t>(b.y), std::bit_cast<uint32_t>(radius)};
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint32_t k : key) h = (h ^ k) * 0xFF51AFD7ED558CCDull;
+    if (kept_lines_.empty()) kept_lines_.resize(kept_line_slots);
+    KeptLine& slot = kept_lines_[(h >> 40) & (kept_line_slots - 1)];
+    if (slot.version == cells_version_ && std::equal(std::begin(key), std::end(key), slot.key)) return slot.walkable;
+    const bool walkable = line_walkable(a, b, radius);
+    std::copy(std::begin(key), std::end(key), slot.key);
+    slot.version = cells_version_;
+    slot.walkable = walkable;
+    return walkable;
+}
+
 // ---- navigation service ------------------------------------------------------------------------
 
 Navigation::Navigation(World& world) : world_(world) {}

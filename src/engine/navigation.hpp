@@ -74,6 +74,9 @@ public:
     vec3i nearest_walkable(vec3i c, int max_radius) const;
     // True when a body of this radius can go straight from a to b over walkable cells only.
     bool line_walkable(vec2 a, vec2 b, float radius) const;
+    // The same answer, kept for the same three numbers' bits until a cell changes: walkers going to
+    // one place straighten along the same cell centres again and again.
+    bool line_walkable_kept(vec2 a, vec2 b, float radius) const;
 
 private:
     int index(vec3i c) const { return c.y * width() + c.x; }
@@ -117,6 +120,14 @@ private:
     mutable size_t open_size_ = 0;
     mutable uint32_t stamp_ = 0;
     mutable std::vector<int> sample_cells_;  // line_walkable's cells of the samples tried
+    // line_walkable_kept's answers, one per slot by the question's bits (a newer one takes the slot).
+    struct KeptLine {
+        uint32_t key[5];
+        uint64_t version = ~uint64_t{0};  // cells_version_ when answered; ~0 empty
+        bool walkable = false;
+    };
+    static constexpr size_t kept_line_slots = 2048;
+    mutable std::vector<KeptLine> kept_lines_;
     uint64_t cells_version_ = 0;
     // Answers of find_path_kept at cells_version_, by (start, goal, allow_partial). Dropped whole
     // when a cell changes or when it grows past kept_limit.

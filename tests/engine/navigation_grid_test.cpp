@@ -184,9 +184,9 @@ TEST(NavigationGrid, CostsMatchAPlainDijkstraOnRandomGrids) {
     EXPECT_GE(unreachable, 5);  // the table above must keep some goals out of reach
 }
 
-// A kept path is the search's own answer, and no kept path outlives a change of a cell: walkers
-// asking the same way twice, between and after cells blocked and freed, get what a new search gives.
-TEST(NavigationGrid, KeptPathsAreTheSearchsAnswerUntilACellChanges) {
+// A kept path or straight way is the grid's own answer, and none outlives a change of a cell: walkers
+// asking the same twice, between and after cells blocked and freed, get what a new search gives.
+TEST(NavigationGrid, KeptPathsAndWaysAreTheGridsAnswerUntilACellChanges) {
     const int w = 20, h = 14;
     NavGrid g({{0, 0}, w, h, 1, 0, false, 0.05f});
     std::mt19937 rng(11);
@@ -211,6 +211,17 @@ TEST(NavigationGrid, KeptPathsAreTheSearchsAnswerUntilACellChanges) {
                 EXPECT_EQ(kept.cells, fresh.cells);
                 EXPECT_EQ(kept.cost, fresh.cost);
                 EXPECT_EQ(kept.reached, fresh.reached);
+            }
+        // Straight ways between the cells of the kept paths, as the straightening asks them: the kept
+        // answers are the walk's, asked twice, and after the cell below has turned over.
+        for (int twice = 0; twice < 2; ++twice)
+            for (const Ask& a : asks) {
+                const std::vector<vec3i>& cells = g.find_path_kept(a.start, a.goal, a.partial).cells;
+                for (size_t i = 0; i + 1 < cells.size(); ++i)
+                    for (size_t j = i + 1; j < cells.size(); j += 2) {
+                        const vec2 from = g.center_of(cells[i]), to = g.center_of(cells[j]);
+                        EXPECT_EQ(g.line_walkable_kept(from, to, 0.3f), g.line_walkable(from, to, 0.3f));
+                    }
             }
         // One cell on a kept way (or any cell) turns over; setting a cell as it is changes nothing.
         const NavGrid::PathResult& some = g.find_path_kept(asks[round % 12].start, asks[round % 12].goal, true);
