@@ -76,8 +76,8 @@ void expect_same_bits(const Affine& a, const Affine& b) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(x[i], y[i]) << "entry " << i;
 }
 
-// A world matrix is kept between changes; any change to the object or to anything above it, a new
-// parent included, is seen at the next look, with the bits of a matrix worked out afresh.
+// A world matrix (and its inverse) is kept between changes; any change to the object or to anything
+// above it, a new parent included, is seen at the next look, with the bits of one worked out afresh.
 TEST(SceneObject, AKeptWorldMatrixFollowsEveryChangeAboveIt) {
     World w;
     SceneObject& root = w.create_object("root");
@@ -122,8 +122,10 @@ TEST(SceneObject, AKeptWorldMatrixFollowsEveryChangeAboveIt) {
              r.set_local_rotation({0, 0, -5});
          }},
     };
+    const vec3 target{2.5f, -1.25f, 0.5f};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        leaf.set_position(target);                  // the parent's inverse kept from here
         const Affine before = leaf.world_matrix();  // kept from here
         expect_same_bits(leaf.world_matrix(), before);
         c.change(root, mid, leaf, other);
@@ -137,6 +139,12 @@ TEST(SceneObject, AKeptWorldMatrixFollowsEveryChangeAboveIt) {
                          now.tz == before.tz)
                 << "the change did not move the leaf";
         }
+        // Placing the leaf in the world goes through its parent's inverse, which follows the change too.
+        const vec3 local = chain_product(*leaf.parent()).inverse().apply(target);
+        leaf.set_position(target);
+        EXPECT_EQ(leaf.local_position().x, local.x);
+        EXPECT_EQ(leaf.local_position().y, local.y);
+        EXPECT_EQ(leaf.local_position().z, local.z);
     }
 }
 
