@@ -1,7 +1,10 @@
 #include "wolves/EnemySight.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
@@ -23,7 +26,18 @@ void EnemySight::on_late_frame() {
     origin = pos->position();
     constexpr size_t rays = rayCount + 1;
     const uint32_t angleBits = std::bit_cast<uint32_t>(startingAngle), fovBits = std::bit_cast<uint32_t>(fov);
-    if (!dirsMade || angleBits != dirsAngle || fovBits != dirsFov) {
+    if (dirsMade && (angleBits != dirsAngle || fovBits != dirsFov) && lastMade && angleBits == lastAngle &&
+        fovBits == lastFov) {
+        std::swap(dirs, lastDirs);
+        std::swap(dirsAngle, lastAngle);
+        std::swap(dirsFov, lastFov);
+    } else if (!dirsMade || angleBits != dirsAngle || fovBits != dirsFov) {
+        if (dirsMade) {
+            std::copy(std::begin(dirs), std::end(dirs), lastDirs);
+            lastAngle = dirsAngle;
+            lastFov = dirsFov;
+            lastMade = true;
+        }
         float angle = startingAngle;
         float step = fov / rayCount;
         for (size_t ray = 0; ray < rays; ++ray) {
