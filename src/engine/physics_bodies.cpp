@@ -146,7 +146,10 @@ void Physics::Bodies::write_back(BodyRecord& rec) {
     if (turns) rec.object->set_rotation_z(angle);
     // Read back what the object holds, so that float rounding is not taken for a move by code.
     rec.last_pos = rec.object->position();
-    rec.last_angle = rec.object->rotation_z();
+    // A body that does not turn leaves the object's turn as it was, and last_angle is that turn
+    // already: the sync before this step placed the body (last_angle = the turn then), or found
+    // the object unmoved since it last did.
+    if (turns) rec.last_angle = rec.object->rotation_z();
     if (rec.last_pos.x != p.x || rec.last_pos.y != p.y) {
         rec.body->SetTransform(b2Vec2(rec.last_pos.x, rec.last_pos.y), rec.last_angle * deg_to_rad);
     }
