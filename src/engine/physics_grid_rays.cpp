@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace engine {
 
@@ -197,13 +198,16 @@ bool Physics::GridRays::memo_current(const FanMemo& m, const QueryPlan& p) {
     return true;
 }
 
+// Directions are compared bit for bit, as same_bits does, all at once.
+static_assert(sizeof(vec2) == 2 * sizeof(float));
+
 Physics::GridRays::FanMemo* Physics::GridRays::find_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs,
                                                          float max_distance) {
     FanMemo& m = fan_memos[memo_slot(origin, max_distance, p.mask, p.triggers)];
     if (!m.used || !same_bits(m.origin, origin) ||
         std::bit_cast<uint32_t>(m.max_distance) != std::bit_cast<uint32_t>(max_distance) || m.mask != p.mask ||
         m.triggers != p.triggers || m.directions.size() != dirs.size() ||
-        !std::equal(dirs.begin(), dirs.end(), m.directions.begin(), same_bits) || !memo_current(m, p))
+        std::memcmp(dirs.data(), m.directions.data(), dirs.size_bytes()) != 0 || !memo_current(m, p))
         return nullptr;
     return &m;
 }

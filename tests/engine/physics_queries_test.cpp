@@ -189,6 +189,61 @@ TEST(PhysicsQueries, ShapesFollowWhateverMovesTheirParents) {
     }
 }
 
+// A running body that the step moved goes where the game puts it next: its own move by code, or
+// a move, turn or scale of its parent between two steps, is where its next step starts from.
+TEST(PhysicsQueries, ARunningBodyStartsItsNextStepWhereverTheGamePutsIt) {
+    World w;
+    SceneObject& pen = w.create_object("pen");
+    SceneObject& wolf = pen.add_child("wolf");
+    wolf.set_layer(2);
+    wolf.add_component<CircleCollider>(0.3f);
+    auto& legs = wolf.add_component<RigidBody>();
+    Physics& p = w.physics();
+    auto run = [&] {
+        legs.set_velocity({1, 0});
+        w.frame(0.02);
+    };
+    for (int i = 0; i < 5; ++i) run();
+    ASSERT_GT(wolf.position().x, 0.05f) << "the wolf runs";
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"it only ran", [] {}},
+        {"the wolf put back by code",
+         [&] {
+             wolf.set_position({-2, 1});
+         }},
+        {"the pen moved",
+         [&] {
+             pen.set_position({3, -2});
+         }},
+        {"the pen turned a quarter",
+         [&] {
+             pen.set_local_rotation({0, 0, 90});
+         }},
+        {"the pen scaled",
+         [&] {
+             pen.set_local_scale({2, 2, 1});
+         }},
+        {"the wolf's own place moved",
+         [&] {
+             wolf.set_local_position({0.5f, 4});
+         }},
+    };
+    for (const auto& c : changes) {
+        for (int i = 0; i < 3; ++i) run();  // moved by its steps
+        c.change();
+        const vec3 put = wolf.position();
+        run();
+        // One step of running from where it was put, not from where the last step left it.
+        EXPECT_LT((wolf.position() - put).length(), 0.1f) << c.what;
+        const vec3 at = wolf.position();
+        EXPECT_EQ(p.overlap_circle({at.x, at.y}, 0.05f, 1u << 2).size(), 1u) << c.what << ": the shape is there";
+    }
+}
+
 // After a step, a query on one layer brings that layer up to date, and a later query on another
 // layer still finds that one's bodies where the step left them, not where they were.
 TEST(PhysicsQueries, EachLayerSeesItsBodiesAfterTheStepWhateverWasAskedBefore) {
