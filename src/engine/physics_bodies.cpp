@@ -112,7 +112,12 @@ void Physics::Bodies::sync_record(BodyRecord& rec) {
         rec.placed = true;
         place_body(rec);
     }
-    apply_body_settings(rec);
+    // The body's type and rotation lock follow its RigidBody at each change (add_body, remove_body,
+    // body_changed, a new body): what each step needs again is a pinned body's stop.
+    if (rec.rb && rec.rb->constraints() == Constraints::freeze_all) {
+        rec.body->SetLinearVelocity(b2Vec2(0, 0));
+        rec.body->SetAngularVelocity(0);
+    }
     for (Collider* c : rec.colliders) {
         if (c->enabled) c->sync_fixtures(*rec.body, setup_for(rec, *c, rec.world_scale));
         else c->clear_fixtures(*rec.body);

@@ -244,6 +244,46 @@ TEST(PhysicsQueries, ARunningBodyStartsItsNextStepWhereverTheGamePutsIt) {
     }
 }
 
+// A body moves as its type and locks say from the step after they change, whatever they were.
+TEST(PhysicsQueries, ABodyMovesAsItsTypeAndLocksSayFromTheNextStep) {
+    World w;
+    SceneObject& wolf = w.create_object("wolf");
+    wolf.add_component<CircleCollider>(0.3f);
+    auto& legs = wolf.add_component<RigidBody>();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool runs;
+    } changes[] = {
+        {"as it came", [] {}, true},
+        {"pinned", [&] { legs.set_constraints(Constraints::freeze_all); }, false},
+        {"released", [&] { legs.set_constraints(Constraints::freeze_rotation); }, true},
+        {"made static", [&] { legs.set_type(BodyType::static_body); }, false},
+        {"made kinematic", [&] { legs.set_type(BodyType::kinematic); }, true},
+        {"pinned while kinematic", [&] { legs.set_constraints(Constraints::freeze_all); }, false},
+        {"free to turn", [&] { legs.set_constraints(Constraints::none); }, true},
+        {"made dynamic again", [&] { legs.set_type(BodyType::dynamic); }, true},
+        {"made static again", [&] { legs.set_type(BodyType::static_body); }, false},
+    };
+    const vec2 way = vec2{2, 1}.normalized();
+    for (const auto& c : changes) {
+        c.change();
+        const vec3 before = wolf.position();
+        for (int i = 0; i < 10; ++i) {
+            legs.set_velocity({2, 1});
+            w.frame(0.02);
+        }
+        const float moved = (wolf.position() - before).length();
+        if (c.runs) EXPECT_GT(moved, 0.3f) << c.what;
+        else EXPECT_EQ(moved, 0.0f) << c.what;
+        // The shape is where the object is: ahead when it ran, not when it stood.
+        const vec2 ahead{before.x + way.x * moved, before.y + way.y * moved};
+        const vec2 far_ahead{before.x + way.x * 0.5f, before.y + way.y * 0.5f};
+        EXPECT_EQ(w.physics().overlap_circle(ahead, 0.05f).size(), 1u) << c.what;
+        if (!c.runs) { EXPECT_TRUE(w.physics().overlap_circle(far_ahead, 0.05f).empty()) << c.what << ": it stood"; }
+    }
+}
+
 // After a step, a query on one layer brings that layer up to date, and a later query on another
 // layer still finds that one's bodies where the step left them, not where they were.
 TEST(PhysicsQueries, EachLayerSeesItsBodiesAfterTheStepWhateverWasAskedBefore) {
