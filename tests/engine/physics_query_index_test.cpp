@@ -128,6 +128,7 @@ TEST(PhysicsQueryIndex, AnswersAsBox2DsOwnTreeWhateverTheShapesWentThrough) {
     std::mt19937& rng = farm.rng;
 
     int rays_hit = 0, overlaps = 0;
+    std::vector<Collider*> kept;  // one list for every circle asked, as a wolf keeps its own
     for (int round = 0; round < 40; ++round) {
         if (round % 3 == 0) farm.w.frame(0.05);  // steps move the bodies
         farm.meddle();
@@ -154,6 +155,11 @@ TEST(PhysicsQueryIndex, AnswersAsBox2DsOwnTreeWhateverTheShapesWentThrough) {
                 overlaps += !hits.empty();
                 return hits;
             });
+            // The kept list holds this circle's colliders only, and the yes-or-no question agrees.
+            p.overlap_circle(from, radius, kept, mask, triggers);
+            EXPECT_EQ(kept, p.overlap_circle(from, radius, mask, triggers));
+            Both(p, [&] { return p.overlaps_circle(from, radius, mask, triggers); });
+            EXPECT_EQ(p.overlaps_circle(from, radius, mask, triggers), !kept.empty());
             vec2 half{farm.real(0, 1.5f), farm.real(0, 1.5f)};
             Both(p, [&] { return p.overlap_box(from, half, mask, triggers); });
             // A fan of rays from one origin answers ray by ray as raycast does.
