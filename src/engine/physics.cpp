@@ -84,7 +84,10 @@ void Physics::step(double dt) {
 
 void Physics::dispatch_contacts() { impl_->contacts.dispatch(impl_->bodies); }
 
-void Physics::layer_changed() { impl_->index.index_dirty = true; }
+void Physics::layer_changed() {
+    impl_->index.index_dirty = true;
+    ++impl_->bodies.roster;
+}
 
 void Physics::set_query_index(bool on) { impl_->index.index_on = on; }
 
@@ -225,6 +228,7 @@ void Physics::add_collider(Collider& c) {
     if (c.follows_tile_map())
         impl_->index.tile_colliders.push_back({static_cast<TileMapCollider*>(&c), &rec, {}, false});
     else ++rec.plain_colliders;
+    ++impl_->bodies.roster;
     impl_->bodies.fresh_records = true;
     impl_->index.index_dirty = true;
 }
@@ -236,6 +240,7 @@ void Physics::remove_collider(Collider& c) {
         // The collider is being destroyed: its own fixture lists may be gone already.
         if (rec.body) impl_->bodies.destroy_fixtures_of(*rec.body, &c);
         if (std::erase(rec.colliders, &c) && !c.follows_tile_map()) --rec.plain_colliders;
+        ++impl_->bodies.roster;
     }
     impl_->index.unindex(c);
     impl_->index.index_dirty = true;
