@@ -15,6 +15,8 @@ namespace present {
 // each picture is made once, by SDL itself, into a texture of its own, and every later frame blends
 // that texture: the pixels SDL_RenderCopyExF gives, at the cost of a plain copy. A picture not
 // drawn for a few seconds is let go.
+class TintCache;
+
 class CopyCache {
 public:
     // Frames a picture stays without being drawn, and how often the cache looks for such pictures.
@@ -23,7 +25,8 @@ public:
     // frames rather than stall one.
     static constexpr int makes_per_frame = 2;
 
-    explicit CopyCache(SDL_Renderer* renderer);
+    // `tints`, when given, draws the kept pictures with their sprite's tint.
+    explicit CopyCache(SDL_Renderer* renderer, TintCache* tints = nullptr);
     ~CopyCache();
     CopyCache(const CopyCache&) = delete;
     CopyCache& operator=(const CopyCache&) = delete;
@@ -49,6 +52,7 @@ private:
     struct Copy {
         SDL_Texture* texture = nullptr;
         SDL_Rect box{};
+        unsigned long long picture = 0;  // names the kept picture among those made here
         unsigned long long last_used = 0;
     };
     SDL_Texture* make(SDL_Texture* texture, const SDL_Rect& src, int w, int h, double angle, SDL_FPoint centre,
@@ -56,10 +60,12 @@ private:
     bool stretched_as_kept(const SDL_Rect& r) const;
 
     SDL_Renderer* renderer_;
+    TintCache* tints_;
     bool useful_ = false;
     std::map<Key, Copy> copies_;
     unsigned long long frame_ = 0;
     int made_this_frame_ = 0;
+    unsigned long long pictures_made_ = 0;
 };
 
 }  // namespace present

@@ -474,6 +474,7 @@ void Renderer::draw_mesh(const engine::Component& c, const View& view) {
     std::vector<engine::vec2> points;
     points.reserve(mesh.vertices.size());
     for (auto v : mesh.vertices) points.push_back(view.to_pixels(m.apply(engine::vec3(v))));
+    if (!painter_.in_sight(points)) return;  // a wolf's cone away from the view
     // A fan: strongest at its first vertex (a wolf's eyes), fading to a soft rim.
     std::vector<float> fade(points.size(), 1);
     float reach = 0;
