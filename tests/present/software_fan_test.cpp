@@ -49,6 +49,7 @@ void pattern(SDL_Surface* s) {
 // Pixels that differ, and pixels the fan changed at all.
 struct Outcome {
     int differing = 0, drawn = 0;
+    bool in_sight = false;  // what Painter says of the fan before drawing it
 };
 
 Outcome compare_with_sdl(const Fan& f, Uint32 format) {
@@ -60,6 +61,7 @@ Outcome compare_with_sdl(const Fan& f, Uint32 format) {
     const engine::color tint{1.0f, 0.95f, 0.6f, 0.45f};
     const SDL_Rect clip{20, 15, kW - 60, kH - 40};
 
+    Outcome out;
     SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
     SDL_Surface* sdls = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
     SDL_Surface* under = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
@@ -71,6 +73,7 @@ Outcome compare_with_sdl(const Fan& f, Uint32 format) {
         present::Painter painter(r, sprites);
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
         if (f.clipped) SDL_RenderSetClipRect(r, &clip);
+        out.in_sight = painter.in_sight(points);
         painter.triangles(points, indices, tint, fade);
         SDL_RenderFlush(r);
         SDL_DestroyRenderer(r);
@@ -92,7 +95,6 @@ Outcome compare_with_sdl(const Fan& f, Uint32 format) {
         SDL_RenderFlush(r);
         SDL_DestroyRenderer(r);
     }
-    Outcome out;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const int at = y * (ours->pitch / 4) + x;
@@ -120,6 +122,30 @@ TEST(SoftwareFan, FadingFansGiveTheTrianglesOwnPixels) {
             EXPECT_EQ(o.differing, 0) << f.name << " in " << SDL_GetPixelFormatName(format);
             EXPECT_GT(o.drawn, 500) << f.name << " draws something";
         }
+}
+
+// A cone is left out before it is prepared only when none of its pixels would show: off the
+// picture, or on it but outside the clip. One that reaches in by a pixel is drawn.
+TEST(SoftwareFan, OnlyConesThatCannotShowAreLeftOut) {
+    struct Sight {
+        Fan fan;
+        bool shows;
+    };
+    const Sight cases[] = {
+        {{"left of the picture", {-150.5f, 100}, 100, 2.5f, 3.8f, 16, false}, false},
+        {{"below the picture", {160, kH + 40.5f}, 35, 0.3f, 2.8f, 16, false}, false},
+        {{"right of it, pointing away", {kW + 3.2f, 20}, 300, -1.2f, 1.2f, 16, false}, false},
+        {{"on the picture, outside the clip", {4.5f, 4.5f}, 12, 0.2f, 1.3f, 8, true}, false},
+        {{"its rim reaching in from the left", {-60.5f, 100.5f}, 64, -0.05f, 0.05f, 4, false}, true},
+        {{"its rim reaching into the clip", {10.5f, 60.5f}, 14, -0.1f, 0.1f, 4, true}, true},
+        {{"across the top edge", {100.5f, -30.5f}, 60, 1.2f, 1.9f, 16, false}, true},
+    };
+    for (const Sight& c : cases) {
+        Outcome o = compare_with_sdl(c.fan, SDL_PIXELFORMAT_RGB888);
+        EXPECT_EQ(o.in_sight, c.shows) << c.fan.name;
+        EXPECT_EQ(o.drawn > 0, c.shows) << c.fan.name << ": SDL's own triangles";
+        EXPECT_EQ(o.differing, 0) << c.fan.name;
+    }
 }
 
 }  // namespace
