@@ -8,6 +8,7 @@
 
 #include "engine/log.hpp"
 #include "present/Painter.hpp"
+#include "present/SoftwareFan.hpp"
 #include "present/SpriteCache.hpp"
 #include "present_test_util.hpp"
 
@@ -146,6 +147,37 @@ TEST(SoftwareFan, OnlyConesThatCannotShowAreLeftOut) {
         EXPECT_EQ(o.drawn > 0, c.shows) << c.fan.name << ": SDL's own triangles";
         EXPECT_EQ(o.differing, 0) << c.fan.name;
     }
+}
+
+// Corners of different colours (not what the cones use, but what the fan drawer takes): the
+// colours are interpolated across each triangle exactly as SDL's own triangles do.
+TEST(SoftwareFan, CornersOfDifferentColoursGiveTheTrianglesOwnPixels) {
+    const SDL_Vertex v[] = {{{40.3f, 30.6f}, {250, 20, 10, 230}, {0, 0}},
+                            {{290.8f, 60.1f}, {10, 240, 30, 90}, {0, 0}},
+                            {{150.2f, 190.7f}, {30, 60, 250, 160}, {0, 0}},
+                            {{20.5f, 170.2f}, {250, 20, 10, 20}, {0, 0}}};
+    const int idx[] = {0, 1, 2, 0, 2, 3};
+    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* sdls = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
+    pattern(ours), pattern(sdls);
+    for (SDL_Surface* s : {ours, sdls}) {
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        present::SoftwareFan fan(r);
+        if (s == ours) EXPECT_TRUE(fan.draw(v, 4, idx, 6));
+        else SDL_RenderGeometry(r, nullptr, v, 4, idx, 6);
+        SDL_RenderFlush(r);
+        SDL_DestroyRenderer(r);
+    }
+    int differing = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int at = y * (ours->pitch / 4) + x;
+            differing += (static_cast<Uint32*>(ours->pixels)[at] & 0xffffff) !=
+                         (static_cast<Uint32*>(sdls->pixels)[at] & 0xffffff);
+        }
+    EXPECT_EQ(differing, 0);
+    SDL_FreeSurface(ours), SDL_FreeSurface(sdls);
 }
 
 }  // namespace
