@@ -21,6 +21,7 @@
 #include "present/RendererChoice.hpp"
 #include "present/Screenshot.hpp"
 #include "present/SpriteCache.hpp"
+#include "present/ThreadClock.hpp"
 
 namespace present {
 
@@ -66,6 +67,7 @@ struct Session {
     bool shot_pending;
     std::function<void()> first_frame_hook;
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
+    const bool thread_clock = ThreadClock::available();
     Uint64 last = SDL_GetPerformanceCounter();
     bool vsync_ = true;  // the browser's frames wait for the display
 
@@ -132,16 +134,22 @@ struct Session {
         double delta = std::min((now - last) / ticks, longest_frame);
         last = now;
         if (options.before_frame) options.before_frame(world.time().real_time);
-        Uint64 begun = SDL_GetPerformanceCounter();
+        const Uint64 begun = SDL_GetPerformanceCounter();
+        const double begun_cpu = thread_clock ? ThreadClock::seconds() : 0;
         world.frame(delta);
-        Uint64 drawn = SDL_GetPerformanceCounter();
+        const Uint64 drawn = SDL_GetPerformanceCounter();
+        const double drawn_cpu = thread_clock ? ThreadClock::seconds() : 0;
         SDL_RenderPresent(sdl);
-        Uint64 shown = SDL_GetPerformanceCounter();
+        const Uint64 shown = SDL_GetPerformanceCounter();
+        const double shown_cpu = thread_clock ? ThreadClock::seconds() : 0;
         if (first_frame_hook) std::exchange(first_frame_hook, nullptr)();
         // Presenting with vsync waits for the display: that frame's cost ends where the present begins.
         // Kept only when asked for: a long session would otherwise hold every frame's time.
-        if (!options.frame_stats_path.empty())
-            stats.add(world.scenes().active_name(), world.time().real_time, ((vsync_ ? drawn : shown) - begun) / ticks);
+        if (!options.frame_stats_path.empty()) {
+            const double wall = static_cast<double>((vsync_ ? drawn : shown) - begun) / ticks;
+            const double cpu = thread_clock ? (vsync_ ? drawn_cpu : shown_cpu) - begun_cpu : wall;
+            stats.add(world.scenes().active_name(), world.time().real_time, cpu, wall);
+        }
         return true;
     }
 

@@ -2,12 +2,15 @@
 // out, and the file the window run writes at its end.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/camera.hpp"
 #include "engine/scene_object.hpp"
 #include "present/FrameStats.hpp"
+#include "present/ThreadClock.hpp"
 #include "present/WindowRun.hpp"
 #include "present_test_util.hpp"
 
@@ -18,9 +21,9 @@ using present::FrameStats;
 // Frames of one scene from t = 1 s on (the first second is the scene's settling), `ms` each.
 FrameStats settled(const std::vector<double>& ms) {
     FrameStats s;
-    s.add("Stage", 0, 0.5);  // the scene begins: left out
+    s.add("Stage", 0, 0.5, 0.5);  // the scene begins: left out
     double t = 1;
-    for (double m : ms) s.add("Stage", t += 1.0 / 60, m / 1000);
+    for (double m : ms) s.add("Stage", t += 1.0 / 60, m / 1000, m / 1000);
     return s;
 }
 
@@ -55,14 +58,14 @@ TEST(FrameStats, SummarisesTheFramesByNearestRank) {
 
 TEST(FrameStats, LeavesOutTheFirstSecondOfEveryScene) {
     FrameStats s;
-    s.add("Boot", 0.0, 0.050);   // building the logo
-    s.add("Boot", 0.9, 0.040);   // still settling
-    s.add("Boot", 1.0, 0.002);   // counted
-    s.add("Title", 1.2, 0.080);  // a new scene settles again
-    s.add("Title", 2.1, 0.030);
-    s.add("Title", 2.3, 0.004);  // counted
-    s.add("Boot", 2.4, 0.090);   // back to an earlier scene: it settles once more
-    s.add("Boot", 3.5, 0.006);   // counted
+    s.add("Boot", 0.0, 0.050, 0.050);   // building the logo
+    s.add("Boot", 0.9, 0.040, 0.040);   // still settling
+    s.add("Boot", 1.0, 0.002, 0.002);   // counted
+    s.add("Title", 1.2, 0.080, 0.080);  // a new scene settles again
+    s.add("Title", 2.1, 0.030, 0.030);
+    s.add("Title", 2.3, 0.004, 0.004);  // counted
+    s.add("Boot", 2.4, 0.090, 0.090);   // back to an earlier scene: it settles once more
+    s.add("Boot", 3.5, 0.006, 0.006);   // counted
     FrameStats::Summary sum = s.summary();
     EXPECT_EQ(sum.frames, 3);
     EXPECT_NEAR(sum.max_ms, 6, 1e-4);
@@ -78,7 +81,46 @@ TEST(FrameStats, JsonHoldsEveryFigure) {
     EXPECT_NEAR(j.at("p99_ms").get<double>(), 20, 1e-3);
     EXPECT_NEAR(j.at("max_ms").get<double>(), 20, 1e-3);
     EXPECT_EQ(j.at("over_budget"), 1);
-    EXPECT_EQ(j.size(), 7u);
+    EXPECT_EQ(j.at("wall").at("max_ms"), j.at("max_ms")) << "no time was taken away: the clocks agree";
+    EXPECT_EQ(j.size(), 8u);
+}
+
+// A frame the system interrupted costs the game only what it ran: the wall clock's figures show
+// the interruption, the CPU's do not, and each is summarised from its own clock.
+TEST(FrameStats, KeepsTheCpuClockApartFromTheWallClock) {
+    FrameStats s;
+    s.add("Stage", 0, 0.5, 0.5);
+    s.add("Stage", 1.0, 0.003, 0.003);
+    s.add("Stage", 1.1, 0.004, 0.040);  // 36 ms given to another program mid-frame
+    s.add("Stage", 1.2, 0.005, 0.005);
+    FrameStats::Summary cpu = s.summary(), wall = s.wall_summary();
+    EXPECT_EQ(cpu.frames, 3);
+    EXPECT_EQ(wall.frames, 3);
+    EXPECT_NEAR(cpu.max_ms, 5, 1e-6);
+    EXPECT_NEAR(cpu.mean_ms, 4, 1e-6);
+    EXPECT_EQ(cpu.over_budget, 0);
+    EXPECT_NEAR(wall.max_ms, 40, 1e-6);
+    EXPECT_NEAR(wall.p50_ms, 5, 1e-6);
+    EXPECT_EQ(wall.over_budget, 1);
+    nlohmann::json j = nlohmann::json::parse(s.json());
+    EXPECT_NEAR(j.at("max_ms").get<double>(), 5, 1e-3);
+    EXPECT_NEAR(j.at("wall").at("max_ms").get<double>(), 40, 1e-3);
+    EXPECT_EQ(j.at("wall").at("over_budget"), 1);
+}
+
+// The CPU clock counts the thread's work and not its waits.
+TEST(FrameStats, TheThreadClockCountsWorkNotSleep) {
+    if (!present::ThreadClock::available()) GTEST_SKIP() << "no thread CPU clock here";
+    const double before_sleep = present::ThreadClock::seconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(present::ThreadClock::seconds() - before_sleep, 0.1);
+    // Work until the clock has counted 20 ms (or give up after 10 s of the wall clock).
+    const double before_work = present::ThreadClock::seconds();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    volatile double sink = 0;
+    while (present::ThreadClock::seconds() - before_work < 0.02 && std::chrono::steady_clock::now() < deadline)
+        for (int i = 0; i < 10000; ++i) sink = sink + i;
+    EXPECT_GE(present::ThreadClock::seconds() - before_work, 0.02);
 }
 
 TEST(FrameStats, TheWindowRunWritesThemAtItsEndAndSaysWhenItCannot) {
@@ -102,6 +144,7 @@ TEST(FrameStats, TheWindowRunWritesThemAtItsEndAndSaysWhenItCannot) {
         nlohmann::json j = nlohmann::json::parse(in);
         EXPECT_EQ(j.at("frames"), 0) << "three frames are all within the scene's first second";
         EXPECT_TRUE(j.contains("p99_ms"));
+        EXPECT_TRUE(j.at("wall").contains("p99_ms"));
     }
 }
 
