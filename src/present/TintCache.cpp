@@ -6,7 +6,7 @@
 
 namespace present {
 
-TintCache::TintCache(SDL_Renderer* renderer) : renderer_(renderer) {
+TintCache::TintCache(SDL_Renderer* renderer, SDL_Surface* output) : renderer_(renderer), blender_(renderer, output) {
     SDL_RendererInfo info{};
     useful_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
               (info.flags & SDL_RENDERER_TARGETTEXTURE);
@@ -24,7 +24,7 @@ size_t TintCache::size() const {
 }
 
 // A blended copy onto the window, tinted, at the picture's own size: the copies the plain
-// per-pixel blender draws. `tint` is the modulation, packed.
+// per-pixel blender draws. `tint` is the modulation, packed as an ARGB pixel.
 bool TintCache::worth_keeping(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, Uint32& tint) const {
     if (!useful_ || SDL_GetRenderTarget(renderer_)) return false;
     Uint8 r = 255, g = 255, b = 255, a = 255;
@@ -38,7 +38,7 @@ bool TintCache::worth_keeping(SDL_Texture* texture, const SDL_Rect* src, const S
     else if (SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0) return false;
     // The software renderer cuts the destination to whole pixels this way.
     if (static_cast<int>(dst.w) != w || static_cast<int>(dst.h) != h) return false;
-    tint = static_cast<Uint32>(r) << 24 | static_cast<Uint32>(g) << 16 | static_cast<Uint32>(b) << 8 | a;
+    tint = static_cast<Uint32>(a) << 24 | static_cast<Uint32>(r) << 16 | static_cast<Uint32>(g) << 8 | b;
     return true;
 }
 
@@ -93,13 +93,15 @@ void TintCache::copy(Kind kind, unsigned long long picture, SDL_Texture* texture
     }
     t.last_used = frame_;
     if (!t.texture) {
-        SDL_RenderCopyF(renderer_, texture, src, &dst);
+        if (!blender_.draw(static_cast<int>(kind), picture, texture, src, dst, tint))
+            SDL_RenderCopyF(renderer_, texture, src, &dst);
         return;
     }
     SDL_RenderCopyF(renderer_, t.texture, src, &dst);
 }
 
 void TintCache::end_frame() {
+    blender_.end_frame();
     made_this_frame_ = 0;
     pixels_this_frame_ = 0;
     if (++frame_ % sweep_every != 0) return;

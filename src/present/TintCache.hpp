@@ -4,6 +4,8 @@
 
 #include <SDL_rect.h>
 
+#include "present/TintBlender.hpp"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -29,7 +31,8 @@ public:
     static constexpr int makes_per_frame = 4;
     static constexpr long long pixels_per_frame = 1 << 20;
 
-    explicit TintCache(SDL_Renderer* renderer);
+    // `output` is the surface the renderer draws into; by default its window's.
+    explicit TintCache(SDL_Renderer* renderer, SDL_Surface* output = nullptr);
     ~TintCache();
     TintCache(const TintCache&) = delete;
     TintCache& operator=(const TintCache&) = delete;
@@ -37,14 +40,16 @@ public:
     // Whether the renderer is SDL's software one, where this pays.
     bool useful() const { return useful_; }
     // Draws as SDL_RenderCopyF(texture, src, dst) would, with the texture's colour and alpha
-    // modulation (up to 3 levels apart on soft pixels once the tint is kept). `picture` names the
+    // modulation (up to 3 levels apart on soft pixels once the tint is kept; a changing tint is
+    // blended by hand, exactly as SDL would). `picture` names the
     // texture's pixels while it lives: a texture freed and another made at its address must not
     // find the old one's copies.
     void copy(Kind kind, unsigned long long picture, SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst);
     // One frame has been drawn: tinted copies not drawn for `keep_frames` frames are let go.
     void end_frame();
-    // Tinted copies kept now.
+    // Tinted copies kept now, and pictures kept for blending by hand.
     size_t size() const;
+    size_t blended() const { return blender_.size(); }
 
 private:
     using Key = std::tuple<Kind, unsigned long long, Uint32>;
@@ -58,6 +63,7 @@ private:
 
     SDL_Renderer* renderer_;
     bool useful_ = false;
+    TintBlender blender_;  // tints that have not held
     std::map<Key, Tinted> tinted_;
     unsigned long long frame_ = 0;
     int made_this_frame_ = 0;

@@ -90,25 +90,45 @@ enum class Story {
 struct Case {
     const char* name;
     SDL_Color tint;
-    bool solid;    // the picture only clear and solid
-    bool cropped;  // a part of the picture, not all of it
-    bool clipped;  // under a clip rectangle that cuts the copy
+    bool solid;     // the picture only clear and solid
+    bool cropped;   // a part of the picture, not all of it
+    bool clipped;   // under a clip rectangle that cuts the copy
+    bool off_edge;  // partly off the output
     Story story;
     int most_apart;  // the largest difference allowed once the tint is kept
     bool kept;       // a tinted copy is kept at the end
 };
 
 const Case kCases[] = {
-    {"alpha only", {255, 255, 255, 140}, false, false, false, Story::steady, 3, true},
-    {"colour only", {200, 150, 90, 255}, false, false, false, Story::steady, 3, true},
-    {"colour only, solid or clear", {200, 150, 90, 255}, true, false, false, Story::steady, 0, true},
-    {"both", {200, 150, 90, 180}, false, false, false, Story::steady, 3, true},
-    {"both, a cropped part", {90, 200, 250, 200}, false, true, false, Story::steady, 3, true},
-    {"both, under a clip", {200, 150, 90, 180}, false, false, true, Story::steady, 3, true},
-    {"no tint", {255, 255, 255, 255}, false, false, false, Story::steady, 0, false},
-    {"a changing tint", {200, 150, 90, 200}, false, false, false, Story::changing, 0, false},
-    {"let go, then made again", {255, 220, 220, 200}, false, false, false, Story::let_go, 3, true},
-    {"another picture, the same tint", {200, 150, 90, 180}, false, false, false, Story::another_picture, 3, true},
+    {"alpha only", {255, 255, 255, 140}, false, false, false, false, Story::steady, 3, true},
+    {"colour only", {200, 150, 90, 255}, false, false, false, false, Story::steady, 3, true},
+    {"colour only, solid or clear", {200, 150, 90, 255}, true, false, false, false, Story::steady, 0, true},
+    {"both", {200, 150, 90, 180}, false, false, false, false, Story::steady, 3, true},
+    {"both, a cropped part", {90, 200, 250, 200}, false, true, false, false, Story::steady, 3, true},
+    {"both, under a clip", {200, 150, 90, 180}, false, false, true, false, Story::steady, 3, true},
+    {"no tint", {255, 255, 255, 255}, false, false, false, false, Story::steady, 0, false},
+    {"a changing tint", {200, 150, 90, 200}, false, false, false, false, Story::changing, 0, false},
+    {"a changing tint, a cropped part", {255, 255, 255, 250}, false, true, false, false, Story::changing, 0, false},
+    {"a changing tint, under a clip", {90, 200, 250, 230}, false, false, true, false, Story::changing, 0, false},
+    {"a changing tint, partly off the output",
+     {200, 150, 90, 200},
+     false,
+     false,
+     false,
+     true,
+     Story::changing,
+     0,
+     false},
+    {"let go, then made again", {255, 220, 220, 200}, false, false, false, false, Story::let_go, 3, true},
+    {"another picture, the same tint",
+     {200, 150, 90, 180},
+     false,
+     false,
+     false,
+     false,
+     Story::another_picture,
+     3,
+     true},
 };
 
 TEST(TintCache, TintedCopiesStayWithinThreeLevelsOfSDLs) {
@@ -117,11 +137,12 @@ TEST(TintCache, TintedCopiesStayWithinThreeLevelsOfSDLs) {
         SDL_Surface* first = sprite_picture(c.solid, 0);
         SDL_Surface* second = sprite_picture(c.solid, 40);
         Output sdl(first, second), ours(first, second);
-        TintCache cache(ours.renderer);
+        TintCache cache(ours.renderer, ours.surface);
         ASSERT_TRUE(cache.useful());
         const SDL_Rect part{6, 4, 25, 22}, clip{30, 25, 70, 50};
         const SDL_Rect* src = c.cropped ? &part : nullptr;
-        const SDL_FRect at{20.5f, 15.25f, src ? 25.0f : 40.0f, src ? 22.0f : 30.0f};
+        const SDL_FPoint corner = c.off_edge ? SDL_FPoint{kW - 20.5f, -10.75f} : SDL_FPoint{20.5f, 15.25f};
+        const SDL_FRect at{corner.x, corner.y, src ? 25.0f : 40.0f, src ? 22.0f : 30.0f};
         // One frame over a fresh background, in both outputs; the differences it leaves.
         auto frame = [&](int sprite, SDL_Color tint) {
             Apart a;
@@ -152,11 +173,14 @@ TEST(TintCache, TintedCopiesStayWithinThreeLevelsOfSDLs) {
         switch (c.story) {
             case Story::steady: steady(0, "steady"); break;
             case Story::changing:
-                for (int f = 0; f < 3 * static_cast<int>(TintCache::settle_frames); ++f) {
+                // A beat: the alpha and the red change every frame, through every level of each.
+                for (int f = 0; f < 64; ++f) {
                     SDL_Color t = c.tint;
-                    t.a = static_cast<Uint8>(t.a - 4 * f);
+                    t.a = static_cast<Uint8>(t.a - 3 * f);
+                    t.r = static_cast<Uint8>(t.r + 37 * f);
                     EXPECT_EQ(frame(0, t).pixels, 0) << c.name << ", frame " << f;
                 }
+                EXPECT_EQ(cache.blended(), 1u) << c.name << ": blended by hand";
                 break;
             case Story::let_go:
                 steady(0, "first");
