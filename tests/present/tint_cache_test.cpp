@@ -1,7 +1,8 @@
 // Tinted copies drawn through the kept tinted pictures on SDL's software renderer must stay within
 // 3 levels of SDL's own tinted copy on every pixel (its plain blender rounds soft pixels a little
 // apart from the vector one), exactly equal where the picture is solid or clear and only its colour
-// is tinted, and exactly equal while a tint has not settled (it is drawn the usual way then).
+// is tinted, and exactly equal while a tint has not settled (drawn by SDL, or blended by hand with
+// SDL's own arithmetic while it keeps changing).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,11 @@
 #include <functional>
 
 #include "present/TintCache.hpp"
+#include "present_test_util.hpp"
 
 namespace {
+
+using present_test::pattern;
 
 constexpr int kW = 160, kH = 120;
 
@@ -28,14 +32,6 @@ SDL_Surface* sprite_picture(bool solid, int seed) {
                             static_cast<Uint8>((x ^ y) * 9 + seed * 3), a);
         }
     return s;
-}
-
-void pattern(SDL_Surface* s) {
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] =
-                SDL_MapRGB(s->format, static_cast<Uint8>(x * 255 / kW), static_cast<Uint8>(y * 255 / kH),
-                           static_cast<Uint8>((x + 3 * y) & 255));
 }
 
 // A window-like output (the window's RGB888 pixels) with its own renderer and two sprites on it.
