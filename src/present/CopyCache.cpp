@@ -129,8 +129,11 @@ bool CopyCache::draw(unsigned long long picture, SDL_Texture* texture, const SDL
         ++made_this_frame_;
         SDL_Rect box = turned_box(w, h, angle, centre);
         if (box.w <= 0 || box.h <= 0) return false;
+        const size_t need = static_cast<size_t>(box.w) * static_cast<size_t>(box.h);
+        if (!make_room(need)) return false;
         SDL_Texture* made = make(texture, src, w, h, angle, centre, flip, box);
         if (!made) return false;
+        pixels_ += need;
         it = copies_.emplace(key, Copy{made, box, ++pictures_made_, frame_}).first;
     }
     Copy& c = it->second;
@@ -144,6 +147,19 @@ bool CopyCache::draw(unsigned long long picture, SDL_Texture* texture, const SDL
     return true;
 }
 
+bool CopyCache::make_room(size_t pixels) {
+    while (pixels_ + pixels > max_pixels) {
+        auto oldest = std::min_element(copies_.begin(), copies_.end(), [](const auto& a, const auto& b) {
+            return a.second.last_used < b.second.last_used;
+        });
+        if (oldest == copies_.end() || oldest->second.last_used == frame_) return false;  // all on screen now
+        pixels_ -= static_cast<size_t>(oldest->second.box.w) * static_cast<size_t>(oldest->second.box.h);
+        SDL_DestroyTexture(oldest->second.texture);
+        copies_.erase(oldest);
+    }
+    return true;
+}
+
 void CopyCache::end_frame() {
     made_this_frame_ = 0;
     if (++frame_ % sweep_every != 0) return;
@@ -152,6 +168,7 @@ void CopyCache::end_frame() {
             ++it;
             continue;
         }
+        pixels_ -= static_cast<size_t>(it->second.box.w) * static_cast<size_t>(it->second.box.h);
         SDL_DestroyTexture(it->second.texture);
         it = copies_.erase(it);
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <map>
 #include <tuple>
 
@@ -24,6 +25,10 @@ public:
     // Pictures made in one frame at most: a crowd arriving at once is drawn the slow way for a few
     // frames rather than stall one.
     static constexpr int makes_per_frame = 2;
+    // The pixels the kept pictures may hold, about four screens: a picture drawn at a new size every
+    // frame (a ring spreading out) would otherwise fill memory with copies never drawn again. Past
+    // it the pictures drawn longest ago are let go first.
+    static constexpr size_t max_pixels = 4 * 1280 * 720;
 
     // `tints`, when given, draws the kept pictures with their sprite's tint.
     explicit CopyCache(SDL_Renderer* renderer, TintCache* tints = nullptr);
@@ -42,6 +47,7 @@ public:
     // One frame has been drawn: pictures not drawn for `keep_frames` frames are let go.
     void end_frame();
     size_t size() const { return copies_.size(); }
+    size_t pixels() const { return pixels_; }
 
     // Where SDL's software renderer puts a picture `w` x `h` turned `angle` degrees around
     // `centre`: the box holding it, relative to the unturned rectangle's corner.
@@ -58,6 +64,8 @@ private:
     SDL_Texture* make(SDL_Texture* texture, const SDL_Rect& src, int w, int h, double angle, SDL_FPoint centre,
                       int flip, const SDL_Rect& box);
     bool stretched_as_kept(const SDL_Rect& r) const;
+    // Lets go of the pictures drawn longest ago until `pixels` more fit; false when they cannot.
+    bool make_room(size_t pixels);
 
     SDL_Renderer* renderer_;
     TintCache* tints_;
@@ -66,6 +74,7 @@ private:
     unsigned long long frame_ = 0;
     int made_this_frame_ = 0;
     unsigned long long pictures_made_ = 0;
+    size_t pixels_ = 0;  // of the kept pictures
 };
 
 }  // namespace present

@@ -14,9 +14,6 @@ namespace present {
 
 namespace {
 
-// Frames a piece out of sight is kept (a few seconds: the camera often comes back).
-constexpr unsigned long long keep_frames = 300;
-
 int floor_div(float v, int d) { return static_cast<int>(std::floor(v / static_cast<float>(d))); }
 
 }  // namespace
@@ -34,8 +31,21 @@ MapTiles::MapTiles(SDL_Renderer* renderer, Painter& painter, SpriteCache& sprite
 MapTiles::~MapTiles() { forget_all(); }
 
 void MapTiles::forget_all() {
-    for (auto& [key, p] : pieces_) SDL_DestroyTexture(p.texture);
+    for (auto& [key, p] : pieces_) let_go(p);
     pieces_.clear();
+    if (blank_) SDL_DestroyTexture(blank_);
+    blank_ = nullptr;
+}
+
+void MapTiles::let_go(Piece& p) {
+    if (p.texture != blank_) SDL_DestroyTexture(p.texture);
+    p.texture = nullptr;
+}
+
+size_t MapTiles::held_pixels() const {
+    size_t n = blank_ ? 1 : 0;
+    for (auto& [key, p] : pieces_) n += p.texture != blank_;
+    return n * static_cast<size_t>(piece_pixels_) * static_cast<size_t>(piece_pixels_);
 }
 
 std::vector<std::pair<engine::vec2, engine::vec2>> MapTiles::changes(const std::vector<const engine::TileMap*>& layers,
@@ -114,15 +124,11 @@ void MapTiles::paint(const Key& key, SDL_Texture* target, engine::vec2 lo, engin
                   background_);
     for (const Layer& l : layers_) {
         const engine::TileMap& map = *l.map;
-        const engine::BoundsInt& bounds = map.cell_bounds();
-        engine::vec3i c0 = map.world_to_cell(engine::vec3(lo)), c1 = map.world_to_cell(engine::vec3(hi));
-        int x0 = std::max(c0.x - 1, bounds.x_min()), x1 = std::min(c1.x + 1, bounds.x_max() - 1);
-        int y0 = std::max(c0.y - 1, bounds.y_min()), y1 = std::min(c1.y + 1, bounds.y_max() - 1);
+        const Cells c = cells_around(map, lo, hi);
         const LocalRect rect = LocalRect::around(map.cell_size, {0.5f, 0.5f});
-        for (int y = y1; y >= y0; --y)
-            for (int x = x0; x <= x1; ++x) {
-                const Shown& s =
-                    l.cells[static_cast<size_t>(y - bounds.y_min()) * bounds.size.x + (x - bounds.x_min())];
+        for (int y = c.y1; y >= c.y0; --y)
+            for (int x = c.x0; x <= c.x1; ++x) {
+                const Shown& s = l.at(x, y);
                 if (!s.tile) continue;
                 painter_.sprite(s.tile->sprite, {to_piece(map.cell_center({x, y, 0}).xy()), k}, rect, {}, s.tint);
             }
@@ -130,14 +136,45 @@ void MapTiles::paint(const Key& key, SDL_Texture* target, engine::vec2 lo, engin
     SDL_SetRenderTarget(renderer_, nullptr);
 }
 
-SDL_Texture* MapTiles::make_piece(const Key& key) {
+MapTiles::Cells MapTiles::cells_around(const engine::TileMap& map, engine::vec2 lo, engine::vec2 hi) {
+    const engine::BoundsInt& bounds = map.cell_bounds();
+    engine::vec3i c0 = map.world_to_cell(engine::vec3(lo)), c1 = map.world_to_cell(engine::vec3(hi));
+    return {std::max(c0.x - 1, bounds.x_min()), std::max(c0.y - 1, bounds.y_min()),
+            std::min(c1.x + 1, bounds.x_max() - 1), std::min(c1.y + 1, bounds.y_max() - 1)};
+}
+
+std::pair<engine::vec2, engine::vec2> MapTiles::reach(const Key& key) const {
+    engine::vec2 lo{static_cast<float>(key.first * piece_units), static_cast<float>(key.second * piece_units)};
+    const float side = static_cast<float>(piece_pixels_) / pixels_per_unit_;
+    return {{lo.x, lo.y + piece_units - side}, {lo.x + side, lo.y + piece_units}};
+}
+
+bool MapTiles::holds_tiles(engine::vec2 lo, engine::vec2 hi) const {
+    for (const Layer& l : layers_) {
+        const Cells c = cells_around(*l.map, lo, hi);
+        for (int y = c.y0; y <= c.y1; ++y)
+            for (int x = c.x0; x <= c.x1; ++x)
+                if (l.at(x, y).tile) return true;
+    }
+    return false;
+}
+
+SDL_Texture* MapTiles::new_picture() {
     SDL_Texture* t =
         SDL_CreateTexture(renderer_, piece_format_, SDL_TEXTUREACCESS_TARGET, piece_pixels_, piece_pixels_);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);  // the pieces are opaque: a copy, not a blend
+    return t;
+}
+
+// Nothing but the background looks the same in every piece: one picture serves them all.
+SDL_Texture* MapTiles::make_piece(const Key& key) {
+    auto [lo, hi] = reach(key);
+    const bool blank = !holds_tiles(lo, hi);
+    if (blank && blank_) return blank_;
+    SDL_Texture* t = new_picture();
     if (!t) return nullptr;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);  // the pieces are opaque: a copy, not a blend
-    engine::vec2 lo{static_cast<float>(key.first * piece_units), static_cast<float>(key.second * piece_units)};
-    const float reach = static_cast<float>(piece_pixels_) / pixels_per_unit_;
-    paint(key, t, {lo.x, lo.y + piece_units - reach}, {lo.x + reach, lo.y + piece_units});
+    paint(key, t, lo, hi);
+    if (blank) blank_ = t;
     return t;
 }
 
@@ -151,8 +188,13 @@ void MapTiles::draw(const std::vector<const engine::TileMap*>& layers, engine::c
     sprites_.defer(false);
     for (auto& [lo, hi] : changes(layers, background, view.pixels_per_unit)) {
         for (int ky = floor_div(lo.y, piece_units); ky <= floor_div(hi.y - 1e-4f, piece_units); ++ky)
-            for (int kx = floor_div(lo.x, piece_units); kx <= floor_div(hi.x - 1e-4f, piece_units); ++kx)
-                if (auto it = pieces_.find({kx, ky}); it != pieces_.end()) paint(it->first, it->second.texture, lo, hi);
+            for (int kx = floor_div(lo.x, piece_units); kx <= floor_div(hi.x - 1e-4f, piece_units); ++kx) {
+                auto it = pieces_.find({kx, ky});
+                if (it == pieces_.end()) continue;
+                // A blank piece that gains a tile gets a picture of its own, made again below.
+                if (it->second.texture == blank_) pieces_.erase(it);
+                else paint(it->first, it->second.texture, lo, hi);
+            }
     }
     const int kx0 = floor_div(view.min.x, piece_units), kx1 = floor_div(view.max.x, piece_units);
     const int ky0 = floor_div(view.min.y, piece_units), ky1 = floor_div(view.max.y, piece_units);
@@ -164,8 +206,8 @@ void MapTiles::draw(const std::vector<const engine::TileMap*>& layers, engine::c
             auto it = pieces_.find({kx, ky});
             if (it == pieces_.end()) {
                 if (!seen && ahead_done) continue;
-                ahead_done = ahead_done || !seen;
                 SDL_Texture* t = make_piece({kx, ky});
+                ahead_done = ahead_done || (!seen && t != blank_);
                 if (!t) continue;
                 it = pieces_.emplace(Key{kx, ky}, Piece{t, frame_}).first;
             }
@@ -182,12 +224,15 @@ void MapTiles::draw(const std::vector<const engine::TileMap*>& layers, engine::c
                          piece_pixels_, piece_pixels_};
             SDL_RenderCopy(renderer_, it->second.texture, nullptr, &dst);
         }
+    // Kept: the ring, and for a while the pieces just outside it.
     for (auto it = pieces_.begin(); it != pieces_.end();) {
-        if (frame_ - it->second.used <= keep_frames) {
+        const auto [kx, ky] = it->first;
+        const bool near = kx >= kx0 - 2 && kx <= kx1 + 2 && ky >= ky0 - 2 && ky <= ky1 + 2;
+        if (near && frame_ - it->second.used <= keep_frames) {
             ++it;
             continue;
         }
-        SDL_DestroyTexture(it->second.texture);
+        let_go(it->second);
         it = pieces_.erase(it);
     }
 }

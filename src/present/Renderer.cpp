@@ -10,6 +10,7 @@
 #include "engine/camera.hpp"
 #include "engine/scene_manager.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/shown_in.hpp"
 #include "engine/sprite.hpp"
 #include "engine/tile_map.hpp"
 #include "engine/widgets.hpp"
@@ -50,14 +51,24 @@ struct CanvasRoot {
     const engine::SceneObject* root;
 };
 
+// Whether a pass draws the object: a shown one always; a hidden one while preparing the scene, when
+// it can be shown in it.
+bool drawn(const engine::SceneObject& obj, bool preparing, const std::string& scene) {
+    if (obj.active()) return true;
+    if (!preparing) return false;
+    auto* only = obj.get_component<engine::ShownIn>();
+    return !only || only->in(scene);
+}
+
 // A canvas is the first object on a branch with a Canvas; everything below belongs to it.
-void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& out, bool hidden_too) {
-    if (!obj.active() && !hidden_too) return;
+void collect_canvases(const engine::SceneObject& obj, std::vector<CanvasRoot>& out, bool preparing,
+                      const std::string& scene) {
+    if (!drawn(obj, preparing, scene)) return;
     if (auto* c = obj.get_component<engine::Canvas>()) {
         out.push_back({c->sort_order, &obj});
         return;
     }
-    for (auto& ch : obj.children()) collect_canvases(*ch, out, hidden_too);
+    for (auto& ch : obj.children()) collect_canvases(*ch, out, preparing, scene);
 }
 
 // There are no bones: the animation an actor plays moves the sprites below it in a way that reads at
@@ -317,15 +328,17 @@ void Renderer::draw(engine::World& world) {
 
 // A pass over everything the scene holds, hidden or not (panels, effects, objects waiting off
 // stage), asks for every picture it can show; they are rasterised together on the workers, and the
-// scene keeps them while it lasts, so that showing them later never waits. It runs in the scene's
-// second frame, behind the first one shown (the logo, the stage under its opening camera move). The
-// pass's drawing is cleared by the frame's own.
+// scene keeps them while it lasts, so that showing them later never waits. What earlier scenes
+// left and this one cannot show is let go first, so that the two scenes' pictures are never held
+// together. It runs in the scene's second frame, behind the first one shown (the logo, the stage
+// under its opening camera move). The pass's drawing is cleared by the frame's own.
 void Renderer::prepare(engine::World& world) {
     sprites_->defer(true);
     everything_ = true;
     draw_pass(world);
     everything_ = false;
     sprites_->defer(false);
+    sprites_->let_go_unasked();
     sprites_->rasterise_deferred();
 }
 
@@ -405,7 +418,7 @@ void Renderer::draw_ground(std::vector<const engine::TileMap*>& maps, std::vecto
 void Renderer::collect(const engine::SceneObject& obj, const View& view, std::vector<Item>& items,
                        std::vector<const engine::Label*>& labels, std::vector<const engine::TileMap*>& maps,
                        const engine::Component* animation) const {
-    if (!obj.active() && !everything_) return;
+    if (!drawn(obj, everything_, scene_)) return;
     if (auto* own = obj.get_component<engine::Skeleton>()) animation = own;
     else if (auto* states = obj.get_component<engine::StateAnimator>()) animation = states;
     const float y = obj.position().y;
@@ -495,14 +508,14 @@ void Renderer::draw_mesh(const engine::Component& c, const View& view) {
 
 void Renderer::draw_canvases(engine::World& world, const Letterbox& box) {
     std::vector<CanvasRoot> canvases;
-    for (auto& r : world.roots()) collect_canvases(*r, canvases, everything_);
+    for (auto& r : world.roots()) collect_canvases(*r, canvases, everything_, scene_);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const CanvasRoot& a, const CanvasRoot& b) { return a.order < b.order; });
     for (auto& c : canvases) draw_widgets(*c.root, box);
 }
 
 void Renderer::draw_widgets(const engine::SceneObject& obj, const Letterbox& box) {
-    if (!obj.active() && !everything_) return;
+    if (!drawn(obj, everything_, scene_)) return;
     for (auto& c : obj.components()) draw_widget(*c, box);
     for (auto& ch : obj.children()) draw_widgets(*ch, box);
 }

@@ -124,6 +124,13 @@ size_t SpriteCache::texture_count() const {
     return n;
 }
 
+bool SpriteCache::holds(const std::string& name, float pixels) const {
+    auto it = entries_.find(name);
+    if (it == entries_.end()) return false;
+    const int size = it->second.file.svg ? std::min(bucket(pixels), max_size_) : 0;
+    return it->second.sizes.count(size) != 0;
+}
+
 SpriteCache::Entry& SpriteCache::entry(const std::string& name) {
     auto it = entries_.find(name);
     if (it != entries_.end()) return it->second;
@@ -195,17 +202,27 @@ bool SpriteCache::rasterise_deferred() {
     return true;
 }
 
-void SpriteCache::end_frame() {
-    if (++frame_ % sweep_every != 0) return;
+template <class Unwanted>
+void SpriteCache::let_go_where(Unwanted unwanted) {
     for (auto& [name, e] : entries_)
         for (auto it = e.sizes.begin(); it != e.sizes.end();) {
-            if (it->second.last_used >= scene_start_ || frame_ - it->second.last_used <= keep_frames) {
+            if (!unwanted(it->second)) {
                 ++it;
                 continue;
             }
             SDL_DestroyTexture(it->second.texture);
             it = e.sizes.erase(it);
         }
+}
+
+void SpriteCache::end_frame() {
+    if (++frame_ % sweep_every != 0) return;
+    let_go_where(
+        [this](const SpriteTexture& t) { return t.last_used < scene_start_ && frame_ - t.last_used > keep_frames; });
+}
+
+void SpriteCache::let_go_unasked() {
+    let_go_where([this](const SpriteTexture& t) { return t.last_used < scene_start_; });
 }
 
 bool SpriteCache::check(const std::string& name, std::string& error) {

@@ -87,6 +87,8 @@ public:
 
     // A new scene begins: from now on the sizes it asks for are kept while it lasts.
     void new_scene() { scene_start_ = frame_; }
+    // The scene has asked for everything it can show: the sizes it has not asked for are let go now.
+    void let_go_unasked();
     // One frame has been drawn: sizes the scene has not asked for, and not for `keep_frames`
     // frames, are let go.
     void end_frame();
@@ -94,6 +96,8 @@ public:
     // The size a sprite shown `pixels` large is rasterised at: its own, in whole pixels.
     static int bucket(float pixels);
     size_t texture_count() const;
+    // Whether the sprite is held rasterised for this drawn size.
+    bool holds(const std::string& name, float pixels) const;
 
     // A sprite file rasterised to a surface (the window icon); nullptr with a message on failure.
     static SDL_Surface* load_surface(const std::string& path, int size, std::string& error);
@@ -107,6 +111,8 @@ private:
     Entry& entry(const std::string& name);
     const SpriteTexture* upload(Entry& e, int size, SDL_Surface* s);
     const SpriteTexture* make(Entry& e, int size);
+    template <class Unwanted>
+    void let_go_where(Unwanted unwanted);
 
     SDL_Renderer* renderer_;
     engine::Resources resources_;

@@ -1,10 +1,13 @@
 #include "scenes/BootScene.hpp"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/audio.hpp"
 #include "engine/resources.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/shown_in.hpp"
 #include "engine/widgets.hpp"
 #include "engine/world.hpp"
 #include "scenes/LobbyKeys.hpp"
@@ -21,6 +24,13 @@ namespace {
 using engine::SceneObject;
 using engine::vec2;
 using engine::World;
+
+// The front end's own pages are shown in its scenes only, never during a stage or its loading, so
+// that those do not keep their pictures ready.
+void ShownOnlyIn(SceneObject& page, std::vector<std::string> scenes) {
+    page.add_component<engine::ShownIn>(std::move(scenes));
+}
+void FrontEndOnly(SceneObject& page) { ShownOnlyIn(page, {"Boot", "Title"}); }
 
 // The tutorial, page by page: picture, label key and Korean text.
 struct TutorialPage {
@@ -102,6 +112,7 @@ SceneObject& FieldButton(World& w, SceneObject& parent, const char* field, vec2 
 void BuildLobby(World& w, SceneObject& mainUI, MainController& ctr) {
     SceneObject& lobby = ui::Group(w, &mainUI, "LobbyUI", ui::kCentre, ui::kScreen);
     ctr.LobbyUI = &lobby;
+    FrontEndOnly(lobby);
     ui::Picture(w, &lobby, "LobbyLogo", {0, 130}, {620, 232}, "logo");
 
     SceneObject& cash = ui::Picture(w, &lobby, "CashPanel", {-470, 300}, {260, 72}, "hud_plate").object();
@@ -134,6 +145,7 @@ void BuildLobby(World& w, SceneObject& mainUI, MainController& ctr) {
 void BuildAdverPage(World& w, SceneObject& mainUI, MainController& ctr, RewardedAdsManager& ads) {
     SceneObject& panel = ui::Dialog(w, &mainUI, "doubleMoneyAdPage", {720, 460}, "panel_dialog");
     ctr.doubleMoneyAdPage = panel.parent();
+    FrontEndOnly(*ctr.doubleMoneyAdPage);
     ui::Ribbon(w, &panel, "AdPageTitle", {0, 215}, "시작 골드 두 배!", "adpage_title");
     ui::Text(w, &panel, "AdPageBody", {0, 85}, "광고를 보면 2000 골드로 시작해요.", 30, {640, 60}, "adpage_body");
     ui::Picture(w, &panel, "AdPageGold", {0, -5}, {84, 84}, "icon_gold");
@@ -151,6 +163,7 @@ void BuildAdverPage(World& w, SceneObject& mainUI, MainController& ctr, Rewarded
 void BuildTutorial(World& w, SceneObject& mainUI, MainController& ctr) {
     SceneObject& panel = ui::Dialog(w, &mainUI, "TutorialPanel", {1100, 660});
     ctr.TutorialPanel = panel.parent();
+    FrontEndOnly(*ctr.TutorialPanel);
     ui::Ribbon(w, &panel, "TutorialTitle", {0, 320}, "게임 방법", "tutorial_title");
     int n = 0;
     for (const TutorialPage& p : kTutorialPages) {
@@ -250,6 +263,7 @@ void BuildSettingPage(World& w, SceneObject& mainUI, MainController& ctr) {
 void BuildFirstToonPanel(World& w, SceneObject& mainUI, MainController& ctr) {
     SceneObject& panel = ui::Dialog(w, &mainUI, "FirstToonPanel", {960, 600});
     ctr.FirstToonPanel = panel.parent();
+    FrontEndOnly(*ctr.FirstToonPanel);
     // No language is chosen yet: the panel speaks both.
     ui::Text(w, &panel, "FirstToonTitle", {0, 222}, "언어를 선택하세요", 36, {640, 52});
     ui::Text(w, &panel, "FirstToonTitleEnglish", {0, 182}, "Choose your language", 26, {640, 40});
@@ -267,6 +281,7 @@ void BuildLogo(World& w, SceneObject& mainUI, MainController& ctr) {
     engine::Image& back = ui::Picture(w, &mainUI, "logo", ui::kCentre, ui::kScreen, "title_background");
     ui::Picture(w, &back.object(), "LogoImage", {0, 40}, {800, 300}, "logo");
     ctr.logo = &back.object();
+    ShownOnlyIn(*ctr.logo, {"Boot"});  // the start-up's logo, before the lobby
     ctr.logo->set_active(false);
 }
 

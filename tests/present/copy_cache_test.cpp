@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "present/CopyCache.hpp"
@@ -203,6 +204,29 @@ TEST(CopyCache, KeepsACopyPerPictureAndWayAndLetsIdleOnesGo) {
         cache.end_frame();
     }
     EXPECT_EQ(cache.size(), 1u) << "only the copy still drawn is kept";
+    SDL_FreeSurface(sprite);
+}
+
+// A picture drawn at a new size every frame (a ring spreading out) is copied anew each time: the
+// copies it leaves behind are let go as the budget fills, the oldest first, while a copy drawn every
+// frame stays kept and the growing picture is still drawn from a copy of its own.
+TEST(CopyCache, APictureGrowingEveryFrameKeepsTheCopiesWithinTheirBudget) {
+    SDL_Surface* sprite = sprite_picture();
+    Picture out(sprite);
+    present::CopyCache cache(out.renderer);
+    const SDL_Rect src{0, 0, 40, 30};
+    size_t most = 0;
+    for (int f = 0; f < 200; ++f) {
+        SCOPED_TRACE(f);
+        const SDL_FRect growing{-200, -150, 600.0f + static_cast<float>(f), 450.0f + static_cast<float>(f)};
+        EXPECT_TRUE(cache.draw(1, out.texture, src, growing, 0, {0, 0}, SDL_FLIP_HORIZONTAL));
+        const bool steady = cache.draw(2, out.texture, src, {50, 50, 40, 30}, 0, {0, 0}, SDL_FLIP_VERTICAL);
+        if (f > 0) { EXPECT_TRUE(steady) << "the copy drawn every frame"; }
+        most = std::max(most, cache.pixels());
+        cache.end_frame();
+    }
+    EXPECT_LE(most, present::CopyCache::max_pixels);
+    EXPECT_GT(most, present::CopyCache::max_pixels / 2) << "the budget was reached";
     SDL_FreeSurface(sprite);
 }
 

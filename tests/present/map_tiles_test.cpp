@@ -4,15 +4,20 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/camera.hpp"
 #include "engine/log.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/sprite.hpp"
 #include "engine/tile_map.hpp"
+#include "present/MapTiles.hpp"
+#include "present/Painter.hpp"
 #include "present/Renderer.hpp"
+#include "present/SpriteCache.hpp"
 #include "present_test_util.hpp"
 
 namespace {
@@ -167,6 +172,57 @@ TEST_F(MapTilesTest, KeptPiecesFollowCutTreesAndAWalkingCamera) {
         fresh.draw(world_);
         EXPECT_EQ(kept.differences(fresh), 0);
     }
+}
+
+// The pieces a walk, a flight or a view past the map's edge leaves held, in screens of pixels: the
+// view and its ring when the camera rests, never more than the pieces two beyond the view while it
+// moves, and one shared picture where there is nothing but the background.
+TEST_F(MapTilesTest, TheGroundHoldsAboutTheViewAndItsRingWhereverTheCameraGoes) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
+    {
+        present::SpriteCache sprites(soft, world_.resources().roots(), world_.log());
+        present::Painter painter(soft, sprites);
+        present::MapTiles ground(soft, painter, sprites);
+        ASSERT_TRUE(ground.usable());
+        const std::vector<const engine::TileMap*> layers{ground_, trees_};
+        const double screen = 1280.0 * 720.0;
+        auto draw_at = [&](engine::vec2 c) {
+            ground.draw(layers, {0.2f, 0.4f, 0.6f, 1},
+                        {{640 - c.x * 64, 360 + c.y * 64}, 64, {c.x - 10, c.y - 5.625f}, {c.x + 10, c.y + 5.625f}});
+            return static_cast<double>(ground.held_pixels()) / screen;
+        };
+        auto rest_at = [&](engine::vec2 c) {
+            double held = 0;
+            for (unsigned long long f = 0; f <= present::MapTiles::keep_frames + 60; ++f) held = draw_at(c);
+            return held;
+        };
+        struct Move {
+            const char* what;
+            engine::vec2 from, to;
+            int frames;
+        } moves[] = {
+            {"a walk across the farm", {-25, -15}, {25, 15}, 600},
+            {"a walk back along its edge", {25, -19}, {-25, -19}, 500},
+            {"a flight from corner to corner", {25, 15}, {-25, -15}, 30},
+        };
+        EXPECT_LE(rest_at({0, 0}), 4) << "resting";
+        for (const Move& m : moves) {
+            SCOPED_TRACE(m.what);
+            double most = 0;
+            for (int f = 0; f <= m.frames; ++f) {
+                const float k = static_cast<float>(f) / static_cast<float>(m.frames);
+                most = std::max(most, draw_at(m.from + (m.to - m.from) * k));
+            }
+            EXPECT_LE(most, 6) << "on the way";
+            EXPECT_LE(rest_at(m.to), 4) << "resting at the end";
+        }
+        rest_at({200, 200});
+        EXPECT_GT(ground.piece_count(), 1u);
+        EXPECT_EQ(ground.held_pixels(), 256u * 256u) << "past the edge the pieces share one picture";
+    }
+    SDL_DestroyRenderer(soft);
+    SDL_FreeSurface(surface);
 }
 
 }  // namespace
