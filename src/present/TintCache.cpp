@@ -88,7 +88,8 @@ void TintCache::copy(Kind kind, unsigned long long picture, SDL_Texture* texture
             (made_this_frame_ == 0 || pixels_this_frame_ + pixels <= pixels_per_frame)) {
             ++made_this_frame_;
             pixels_this_frame_ += pixels;
-            t.texture = make(texture);
+            t.texture = make_room(pixels) ? make(texture) : nullptr;
+            if (t.texture) t.pixels = pixels, pixels_ += pixels;
         }
     }
     t.last_used = frame_;
@@ -98,6 +99,20 @@ void TintCache::copy(Kind kind, unsigned long long picture, SDL_Texture* texture
         return;
     }
     SDL_RenderCopyF(renderer_, t.texture, src, &dst);
+}
+
+bool TintCache::make_room(long long pixels) {
+    while (pixels_ + pixels > max_pixels) {
+        auto oldest = tinted_.end();
+        for (auto it = tinted_.begin(); it != tinted_.end(); ++it)
+            if (it->second.texture && (oldest == tinted_.end() || it->second.last_used < oldest->second.last_used))
+                oldest = it;
+        if (oldest == tinted_.end() || oldest->second.last_used == frame_) return false;  // all on screen now
+        pixels_ -= oldest->second.pixels;
+        SDL_DestroyTexture(oldest->second.texture);
+        tinted_.erase(oldest);
+    }
+    return true;
 }
 
 void TintCache::end_frame() {
@@ -113,6 +128,7 @@ void TintCache::end_frame() {
             continue;
         }
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        pixels_ -= it->second.pixels;
         it = tinted_.erase(it);
     }
 }

@@ -30,6 +30,9 @@ public:
     // a few frames rather than stall one.
     static constexpr int makes_per_frame = 4;
     static constexpr long long pixels_per_frame = 1 << 20;
+    // The pixels the tinted copies may hold, about two screens; past it the copies drawn longest
+    // ago are let go first, and none drawn in this frame.
+    static constexpr long long max_pixels = 2LL * 1280 * 720;
 
     // `output` is the surface the renderer draws into; by default its window's.
     explicit TintCache(SDL_Renderer* renderer, SDL_Surface* output = nullptr);
@@ -57,9 +60,12 @@ private:
         SDL_Texture* texture = nullptr;  // made once the tint has held
         unsigned long long since = 0;    // the first of the frames in a row the tint was seen in
         unsigned long long last_used = 0;
+        long long pixels = 0;  // of the texture
     };
     bool worth_keeping(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, Uint32& tint) const;
     SDL_Texture* make(SDL_Texture* texture);
+    // Lets go of the copies drawn longest ago until `pixels` more fit; false when they cannot.
+    bool make_room(long long pixels);
 
     SDL_Renderer* renderer_;
     bool useful_ = false;
@@ -68,6 +74,7 @@ private:
     unsigned long long frame_ = 0;
     int made_this_frame_ = 0;
     long long pixels_this_frame_ = 0;
+    long long pixels_ = 0;  // of the tinted copies
 };
 
 }  // namespace present

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "present/TintCache.hpp"
 #include "present_test_util.hpp"
@@ -196,6 +197,58 @@ TEST(TintCache, TintedCopiesStayWithinThreeLevelsOfSDLs) {
         SDL_FreeSurface(first);
         SDL_FreeSurface(second);
     }
+}
+
+// Tinted copies hold at most their share of pixels: one that does not fit waits (drawn by SDL)
+// while every kept copy is on screen, and takes the place of the copy drawn longest ago after.
+TEST(TintCache, TintedCopiesHoldAtMostTheirShareOfPixels) {
+    using present::TintCache;
+    constexpr int kPictures = 4, kSide = 760;
+    static_assert(kPictures * kSide * kSide > TintCache::max_pixels && 3 * kSide * kSide <= TintCache::max_pixels);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(out);
+    SDL_Texture* pictures[kPictures];
+    std::vector<Uint32> soft(static_cast<size_t>(kSide) * kSide, 0x80c06030);  // half-transparent
+    for (SDL_Texture*& t : pictures) {
+        t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+        SDL_UpdateTexture(t, nullptr, soft.data(), kSide * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(t, 150);
+    }
+    TintCache cache(r, out);
+    const SDL_FRect at{0, 0, kSide, kSide};
+    // Frames in a row drawing the pictures from `first` to `last`, long enough for every tint to settle.
+    auto frames = [&](int first, int last) {
+        for (unsigned long long f = 0; f < 2 * TintCache::settle_frames + kPictures; ++f) {
+            for (int i = first; i <= last; ++i) cache.copy(TintCache::Kind::sprite, i + 1, pictures[i], nullptr, at);
+            SDL_RenderFlush(r);
+            cache.end_frame();
+        }
+    };
+    frames(0, kPictures - 1);
+    EXPECT_EQ(cache.size(), 3u) << "the fourth does not fit while the others are drawn";
+    frames(1, kPictures - 1);
+    EXPECT_EQ(cache.size(), 3u) << "the fourth takes the place of the first, no longer drawn";
+    // Drawn from its tinted copy, the fourth rounds apart from SDL's own tinted copy somewhere.
+    SDL_Surface* sdls = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(sdls);
+    SDL_Texture* same = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+    SDL_UpdateTexture(same, nullptr, soft.data(), kSide * 4);
+    SDL_SetTextureBlendMode(same, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(same, 150);
+    pattern(out), pattern(sdls);
+    cache.copy(TintCache::Kind::sprite, kPictures, pictures[kPictures - 1], nullptr, at);
+    SDL_RenderFlush(r);
+    SDL_RenderCopyF(sdl, same, nullptr, &at);
+    SDL_RenderFlush(sdl);
+    EXPECT_GT(compare(out, sdls).pixels, 0) << "the fourth is drawn from a tinted copy";
+    EXPECT_LE(compare(out, sdls).most, 3);
+    SDL_DestroyTexture(same);
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(sdls);
+    for (SDL_Texture* t : pictures) SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(out);
 }
 
 }  // namespace
