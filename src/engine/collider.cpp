@@ -59,8 +59,10 @@ void CircleCollider::sync_fixtures(b2Body& body, const FixtureSetup& s) {
     vec2 center{offset.x * s.scale.x, offset.y * s.scale.y};
     float r = std::max(kMinExtent, radius * std::max(std::abs(s.scale.x), std::abs(s.scale.y)));
     if (fixture_ && center == built_center_ && r == built_radius_) {
-        if (!(s == built_)) apply_setup(*fixture_, s);
-        built_ = s;
+        if (!(s == built_)) {
+            apply_setup(*fixture_, s);
+            built_ = s;
+        }
         return;
     }
     clear_fixtures(body);
@@ -85,8 +87,10 @@ void BoxCollider::sync_fixtures(b2Body& body, const FixtureSetup& s) {
     vec2 half{std::max(kMinExtent, std::abs(size.x * s.scale.x) / 2),
               std::max(kMinExtent, std::abs(size.y * s.scale.y) / 2)};
     if (fixture_ && center == built_center_ && half == built_half_) {
-        if (!(s == built_)) apply_setup(*fixture_, s);
-        built_ = s;
+        if (!(s == built_)) {
+            apply_setup(*fixture_, s);
+            built_ = s;
+        }
         return;
     }
     clear_fixtures(body);

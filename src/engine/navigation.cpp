@@ -48,6 +48,7 @@ NavGrid::NavGrid(const NavGridSettings& s) : settings_(s) {
 void NavGrid::set_walkable(vec3i c, bool on) {
     if (!contains(c) || walkable(c) == on) return;
     blocked_[index(c)] = on ? 0 : 1;
+    ++cells_version_;
     // The steps out of every cell around c may have changed.
     for (int y = c.y - 1; y <= c.y + 1; ++y)
         for (int x = c.x - 1; x <= c.x + 1; ++x)
@@ -150,9 +151,25 @@ NavGrid::PathResult NavGrid::trace(int end) const {
 
 NavGrid::PathResult NavGrid::find_path(vec3i start, vec3i goal, bool allow_partial) const {
     if (!contains(start) || !contains(goal)) return {};
-    begin_search();
+    return search(index(start), index(goal), octile(start.x - goal.x, start.y - goal.y), allow_partial);
+}
+
+const NavGrid::PathResult& NavGrid::find_path_kept(vec3i start, vec3i goal, bool allow_partial) const {
+    static const PathResult none;
+    if (!contains(start) || !contains(goal)) return none;
+    if (kept_version_ != cells_version_ || kept_.size() >= kept_limit) {
+        kept_.clear();
+        kept_version_ = cells_version_;
+    }
     const int s = index(start), t = index(goal);
-    const int start_h = octile(start.x - goal.x, start.y - goal.y);
+    const uint64_t key = (static_cast<uint64_t>(s) << 33) | (static_cast<uint64_t>(t) << 1) | (allow_partial ? 1 : 0);
+    auto [it, added] = kept_.try_emplace(key);
+    if (added) it->second = search(s, t, octile(start.x - goal.x, start.y - goal.y), allow_partial);
+    return it->second;
+}
+
+NavGrid::PathResult NavGrid::search(int s, int t, int start_h, bool allow_partial) const {
+    begin_search();
     nodes_[s] = {stamp_, 0, -1};
     open_f_ = start_h;
     push_open(s, 0, start_h);
@@ -198,23 +215,50 @@ bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
     // cell_of, inline: the straightening of a path asks this thousands of times.
     const float cs = settings_.cell_size;
     const vec2 origin = settings_.origin;
-    auto blocked = [&](vec2 o, int i) {
-        vec2 p = o + d * (static_cast<float>(i) / samples);
+    // The cell index of each sample tried, per line (room kept between calls).
+    const size_t per_line = static_cast<size_t>(samples) + 1;
+    if (sample_cells_.size() < 3 * per_line) sample_cells_.resize(3 * per_line);
+    auto blocked = [&](int line, int i) {
+        vec2 p = lines[line] + d * (static_cast<float>(i) / samples);
         vec2 q{p.x - origin.x, p.y - origin.y};
         if (cs != 1) q = {q.x / cs, q.y / cs};
-        return !walkable({floor_to_int(q.x), floor_to_int(q.y), 0});
+        const vec3i c{floor_to_int(q.x), floor_to_int(q.y), 0};
+        if (!walkable(c)) return true;
+        sample_cells_[static_cast<size_t>(line) * per_line + static_cast<size_t>(i)] = index(c);
+        return false;
     };
     // The samples in any order give the same answer; far ones first, then ever finer strides,
     // meet a blocked cell on a blocked line soonest.
-    for (const vec2& o : lines)
-        if (blocked(o, samples)) return false;
-    for (int level = 16; level >= 1; level /= 2) {
-        const int first = level == 16 ? 0 : level, stride = level == 16 ? 16 : 2 * level;
-        for (const vec2& o : lines)
-            for (int i = first; i < samples; i += stride)
-                if (blocked(o, i)) return false;
-    }
+    for (int line = 0; line < 3; ++line)
+        if (blocked(line, samples)) return false;
+    for (int line = 0; line < 3; ++line)
+        for (int i = 0; i < samples; i += 16)
+            if (blocked(line, i)) return false;
+    // A finer sample lies between two tried ones. Along a line each coordinate of the samples only
+    // rises or only falls with i (every step of the sum is a rounded operation, and rounding keeps
+    // order), so when those two lie in one free cell, so does the one between: it need not be tried.
+    for (int level = 8; level >= 1; level /= 2)
+        for (int line = 0; line < 3; ++line) {
+            const int* tried = sample_cells_.data() + static_cast<size_t>(line) * per_line;
+            for (int i = level; i < samples; i += 2 * level)
+                if (tried[i - level] != tried[std::min(i + level, samples)] && blocked(line, i)) return false;
+        }
     return true;
+}
+
+bool NavGrid::line_walkable_kept(vec2 a, vec2 b, float radius) const {
+    const uint32_t key[5] = {std::bit_cast<uint32_t>(a.x), std::bit_cast<uint32_t>(a.y), std::bit_cast<uint32_t>(b.x),
+                             std::bit_cast<uint32_t>(b.y), std::bit_cast<uint32_t>(radius)};
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint32_t k : key) h = (h ^ k) * 0xFF51AFD7ED558CCDull;
+    if (kept_lines_.empty()) kept_lines_.resize(kept_line_slots);
+    KeptLine& slot = kept_lines_[(h >> 40) & (kept_line_slots - 1)];
+    if (slot.version == cells_version_ && std::equal(std::begin(key), std::end(key), slot.key)) return slot.walkable;
+    const bool walkable = line_walkable(a, b, radius);
+    std::copy(std::begin(key), std::end(key), slot.key);
+    slot.version = cells_version_;
+    slot.walkable = walkable;
+    return walkable;
 }
 
 // ---- navigation service ------------------------------------------------------------------------
@@ -290,7 +334,7 @@ std::vector<vec2> Navigation::find_path(vec2 from, vec2 to) {
     vec3i raw_goal = grid_.cell_of(to);
     vec3i start = grid_.nearest_walkable(grid_.clamp(grid_.cell_of(from)), 8);
     vec3i goal = grid_.nearest_walkable(grid_.clamp(raw_goal), 8);
-    NavGrid::PathResult r = grid_.find_path(start, goal, true);
+    const NavGrid::PathResult& r = grid_.find_path_kept(start, goal, true);
     std::vector<vec2> out;
     out.reserve(r.cells.size());
     for (vec3i c : r.cells) out.push_back(grid_.center_of(c));

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -64,10 +65,18 @@ public:
     // blocked goal is never entered. With allow_partial, an unreachable goal gives the path to the
     // reachable cell nearest to it; otherwise no cells.
     PathResult find_path(vec3i start, vec3i goal, bool allow_partial = false) const;
+    // The same answer, kept: a search depends on nothing but the cells, its ends and allow_partial,
+    // so a walker asking again from the same cell before any cell changed gets the kept path.
+    const PathResult& find_path_kept(vec3i start, vec3i goal, bool allow_partial = false) const;
+    // Counts the changes of any cell's walkability (kept paths are of the cells at one count).
+    uint64_t cells_version() const { return cells_version_; }
     // The walkable cell nearest to c within max_radius cells (c itself when walkable); c when none.
     vec3i nearest_walkable(vec3i c, int max_radius) const;
     // True when a body of this radius can go straight from a to b over walkable cells only.
     bool line_walkable(vec2 a, vec2 b, float radius) const;
+    // The same answer, kept for the same three numbers' bits until a cell changes: walkers going to
+    // one place straighten along the same cell centres again and again.
+    bool line_walkable_kept(vec2 a, vec2 b, float radius) const;
 
 private:
     int index(vec3i c) const { return c.y * width() + c.x; }
@@ -97,6 +106,7 @@ private:
     void begin_search() const;
     void expand(int cur, int goal) const;
     PathResult trace(int end) const;
+    PathResult search(int s, int t, int start_h, bool allow_partial) const;
 
     NavGridSettings settings_;
     std::vector<uint8_t> blocked_;
@@ -109,6 +119,21 @@ private:
     mutable int open_f_ = 0;  // no queued f cost is lower
     mutable size_t open_size_ = 0;
     mutable uint32_t stamp_ = 0;
+    mutable std::vector<int> sample_cells_;  // line_walkable's cells of the samples tried
+    // line_walkable_kept's answers, one per slot by the question's bits (a newer one takes the slot).
+    struct KeptLine {
+        uint32_t key[5];
+        uint64_t version = ~uint64_t{0};  // cells_version_ when answered; ~0 empty
+        bool walkable = false;
+    };
+    static constexpr size_t kept_line_slots = 2048;
+    mutable std::vector<KeptLine> kept_lines_;
+    uint64_t cells_version_ = 0;
+    // Answers of find_path_kept at cells_version_, by (start, goal, allow_partial). Dropped whole
+    // when a cell changes or when it grows past kept_limit.
+    static constexpr size_t kept_limit = 4096;
+    mutable std::unordered_map<uint64_t, PathResult> kept_;
+    mutable uint64_t kept_version_ = 0;
 };
 
 // The navigation graph of the world (a grid over the map whose cells are blocked by the physics

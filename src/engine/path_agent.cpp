@@ -60,7 +60,7 @@ void PathAgent::plan(vec2 from) {
         size_t last = std::min(raw.size() - 1, i + kLookAhead);
         size_t pick = i;
         for (size_t j = last; j > i; --j)
-            if (!nav.configured() || nav.grid().line_walkable(anchor, raw[j], radius)) {
+            if (!nav.configured() || nav.grid().line_walkable_kept(anchor, raw[j], radius)) {
                 pick = j;
                 break;
             }

@@ -146,10 +146,12 @@ void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_
     }
     if (fan && impl_->rays.fan_cells.empty() && plan.tree_layers == 0) {
         std::fill(hits.begin(), hits.begin() + static_cast<ptrdiff_t>(n), RaycastHit{});  // nothing within reach
+    } else if (fan) {
+        impl_->rays.cast_fan(plan, origin, max_distance, hits.first(n));
     } else {
         for (size_t i = 0; i < n; ++i)
-            hits[i] = start ? hit_inside(*start, origin, dirs[i])
-                            : impl_->rays.cast(plan, origin, dirs[i], max_distance, fan);
+            hits[i] =
+                start ? hit_inside(*start, origin, dirs[i]) : impl_->rays.cast(plan, origin, dirs[i], max_distance);
     }
     if (memo) impl_->rays.keep_memo(plan, origin, directions.first(n), max_distance, hits.first(n));
 }

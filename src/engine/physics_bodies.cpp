@@ -1,5 +1,7 @@
 #include "engine/physics_bodies.hpp"
 
+#include <cmath>
+
 namespace engine {
 
 using namespace physics_detail;
@@ -110,7 +112,12 @@ void Physics::Bodies::sync_record(BodyRecord& rec) {
         rec.placed = true;
         place_body(rec);
     }
-    apply_body_settings(rec);
+    // The body's type and rotation lock follow its RigidBody at each change (add_body, remove_body,
+    // body_changed, a new body): what each step needs again is a pinned body's stop.
+    if (rec.rb && rec.rb->constraints() == Constraints::freeze_all) {
+        rec.body->SetLinearVelocity(b2Vec2(0, 0));
+        rec.body->SetAngularVelocity(0);
+    }
     for (Collider* c : rec.colliders) {
         if (c->enabled) c->sync_fixtures(*rec.body, setup_for(rec, *c, rec.world_scale));
         else c->clear_fixtures(*rec.body);
@@ -142,11 +149,22 @@ void Physics::Bodies::write_back(BodyRecord& rec) {
     bool turns = rec.rb->constraints() == Constraints::none;
     float angle = rec.body->GetAngle() * rad_to_deg;
     if (p.x == rec.last_pos.x && p.y == rec.last_pos.y && (!turns || angle == rec.last_angle)) return;
+    // Placed by the sync and unmoved since (no game code runs during the step), the object moved
+    // only by this write back: see below.
+    const bool placed = rec.placed && !rec.object->moved_since(rec.placed_at);
     rec.object->set_position({p.x, p.y, rec.object->position().z});
     if (turns) rec.object->set_rotation_z(angle);
     // Read back what the object holds, so that float rounding is not taken for a move by code.
     rec.last_pos = rec.object->position();
-    rec.last_angle = rec.object->rotation_z();
+    // A body that does not turn leaves the object's turn as it was, and last_angle is that turn
+    // already: the sync before this step placed the body (last_angle = the turn then), or found
+    // the object unmoved since it last did.
+    if (turns) rec.last_angle = rec.object->rotation_z();
+    // A move alone leaves the object's turn and scale as they were, and its position is last_pos:
+    // placing the body again at the next sync would change nothing, so it counts as placed now
+    // (not with a NaN, which that placing would hand to the body again).
+    else if (placed && !std::isnan(rec.last_pos.x) && !std::isnan(rec.last_pos.y) && !std::isnan(rec.last_angle))
+        rec.placed_at = SceneObject::transform_clock();
     if (rec.last_pos.x != p.x || rec.last_pos.y != p.y) {
         rec.body->SetTransform(b2Vec2(rec.last_pos.x, rec.last_pos.y), rec.last_angle * deg_to_rad);
     }

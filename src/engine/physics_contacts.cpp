@@ -57,15 +57,31 @@ void Physics::Contacts::collect(b2World& world) {
                          c,
                          flip});
     }
-    std::sort(found.begin(), found.end(), [](const TouchingContact& x, const TouchingContact& y) {
-        return x.key < y.key || (x.key == y.key && x.order < y.order);
-    });
+    // Sorted as (key, order) pairs of 16 bytes rather than whole contacts: the pair's key in one
+    // number while collider ids fit in 32 bits (they count up from 1), by the full key otherwise.
+    by_pair.clear();
+    bool ranked = true;
+    for (const TouchingContact& t : found) {
+        ranked = ranked && t.key.b <= UINT32_MAX;  // a < b
+        by_pair.push_back({t.key.a << 32 | (t.key.b & UINT32_MAX), t.order});
+    }
+    if (ranked) {
+        std::sort(by_pair.begin(), by_pair.end(), [](const RankedContact& x, const RankedContact& y) {
+            return x.rank < y.rank || (x.rank == y.rank && x.order < y.order);
+        });
+    } else {
+        std::sort(by_pair.begin(), by_pair.end(), [&](const RankedContact& x, const RankedContact& y) {
+            const PairKey& kx = found[x.order].key;
+            const PairKey& ky = found[y.order].key;
+            return kx < ky || (kx == ky && x.order < y.order);
+        });
+    }
     next.clear();
-    for (size_t i = 0; i < found.size(); ++i) {
-        const TouchingContact& t = found[i];
+    for (size_t i = 0; i < by_pair.size(); ++i) {
+        const TouchingContact& t = found[by_pair[i].order];  // found is in list order
         b2Fixture* fa = t.contact->GetFixtureA();
         b2Fixture* fb = t.contact->GetFixtureB();
-        const bool fresh = i == 0 || !(found[i - 1].key == t.key);
+        const bool fresh = i == 0 || !(found[by_pair[i - 1].order].key == t.key);
         const bool solid = !fa->IsSensor() && !fb->IsSensor();
         if (fresh) {
             Collider* ca = owner_of(fa);

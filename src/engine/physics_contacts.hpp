@@ -38,6 +38,12 @@ struct TouchingContact {
     bool flip;  // fixture A's collider has the larger id
 };
 
+// A touching contact's place in `found` with its pair's key packed into one number, for sorting.
+struct RankedContact {
+    uint64_t rank;
+    uint32_t order;
+};
+
 enum class EventKind { solid_begin, solid_stay, solid_end, area_enter, area_exit };
 
 struct ContactEvent {
@@ -56,6 +62,7 @@ struct Physics::Contacts {
     // Kept between steps for their room: this step's contacts and pairs.
     std::vector<physics_detail::TouchingContact> found;
     std::vector<physics_detail::PairState> next;
+    std::vector<physics_detail::RankedContact> by_pair;
 
     // The pairs touching after a step, and the reports of what began, stayed and ended.
     void collect(b2World& world);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace engine {
 
@@ -197,29 +198,25 @@ bool Physics::GridRays::memo_current(const FanMemo& m, const QueryPlan& p) {
     return true;
 }
 
+// Directions are compared bit for bit, as same_bits does, all at once.
+static_assert(sizeof(vec2) == 2 * sizeof(float));
+
 Physics::GridRays::FanMemo* Physics::GridRays::find_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs,
                                                          float max_distance) {
-    const uint64_t key = origin_key(origin);
-    for (size_t i = 0; i < fan_memos.size(); ++i) {
-        if (memo_origins[i] != key) continue;
-        FanMemo& m = fan_memos[i];
-        if (!m.used || !same_bits(m.origin, origin) ||
-            std::bit_cast<uint32_t>(m.max_distance) != std::bit_cast<uint32_t>(max_distance) || m.mask != p.mask ||
-            m.triggers != p.triggers || m.directions.size() != dirs.size() ||
-            !std::equal(dirs.begin(), dirs.end(), m.directions.begin(), same_bits) || !memo_current(m, p))
-            continue;
-        return &m;
-    }
-    return nullptr;
+    FanMemo& m = fan_memos[memo_slot(origin, max_distance, p.mask, p.triggers)];
+    if (!m.used || !same_bits(m.origin, origin) ||
+        std::bit_cast<uint32_t>(m.max_distance) != std::bit_cast<uint32_t>(max_distance) || m.mask != p.mask ||
+        m.triggers != p.triggers || m.directions.size() != dirs.size() ||
+        std::memcmp(dirs.data(), m.directions.data(), dirs.size_bytes()) != 0 || !memo_current(m, p))
+        return nullptr;
+    return &m;
 }
 
 void Physics::GridRays::keep_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs, float max_distance,
                                   std::span<const RaycastHit> hits) {
-    const size_t slot = next_memo++ % fan_memos.size();
-    FanMemo& m = fan_memos[slot];
+    FanMemo& m = fan_memos[memo_slot(origin, max_distance, p.mask, p.triggers)];
     m.used = true;
     m.origin = origin;
-    memo_origins[slot] = origin_key(origin);
     m.max_distance = max_distance;
     m.mask = p.mask;
     m.triggers = p.triggers;
@@ -236,22 +233,43 @@ void Physics::GridRays::keep_memo(const QueryPlan& p, vec2 origin, std::span<con
     m.hits.assign(hits.begin(), hits.end());
 }
 
-RaycastHit Physics::GridRays::cast(const QueryPlan& plan, vec2 origin, vec2 dir, float max_distance, bool fan) {
-    RaycastHit out;
-    if (max_distance <= 0 || dir.length_squared() == 0) return out;
-    NearestRay nearest;
-    FixtureRay<NearestRay> ray{nearest};
-    b2Vec2 p1(origin.x, origin.y), p2(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance);
-    if (fan) query_fan_ray(plan, p1, p2, ray);
-    else query_ray(plan, p1, p2, ray);
-    if (!nearest.best) return out;
+void Physics::GridRays::answer(const NearestRay& nearest, float max_distance, RaycastHit& out) {
+    if (!nearest.best) {
+        out = RaycastHit{};
+        return;
+    }
     out.hit = true;
     out.point = {nearest.best_point.x, nearest.best_point.y};
     out.normal = {nearest.best_normal.x, nearest.best_normal.y};
     out.distance = nearest.best_fraction * max_distance;
     out.collider = nearest.best;
     out.object = &nearest.best->object();
+}
+
+RaycastHit Physics::GridRays::cast(const QueryPlan& plan, vec2 origin, vec2 dir, float max_distance) {
+    RaycastHit out;
+    if (max_distance <= 0 || dir.length_squared() == 0) return out;
+    NearestRay nearest;
+    FixtureRay<NearestRay> ray{nearest};
+    b2Vec2 p1(origin.x, origin.y), p2(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance);
+    query_ray(plan, p1, p2, ray);
+    answer(nearest, max_distance, out);
     return out;
+}
+
+void Physics::GridRays::cast_fan(const QueryPlan& plan, vec2 origin, float max_distance, std::span<RaycastHit> hits) {
+    const b2Vec2 p1(origin.x, origin.y);
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const vec2 dir = fan_dirs[i];
+        if (max_distance <= 0 || dir.length_squared() == 0) {
+            hits[i] = RaycastHit{};
+            continue;
+        }
+        NearestRay nearest;
+        FixtureRay<NearestRay> ray{nearest};
+        query_fan_ray(plan, p1, b2Vec2(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance), ray);
+        answer(nearest, max_distance, hits[i]);
+    }
 }
 
 }  // namespace engine

@@ -164,13 +164,17 @@ struct Physics::GridRays {
         std::vector<uint64_t> ids, revisions;
         std::vector<RaycastHit> hits;
     };
-    std::array<FanMemo, 32> fan_memos;
-    // Each used memo's origin as one number, looked through before the memos themselves: most
-    // fans asked for come from a wolf that stands where one of them looked from.
-    std::array<uint64_t, 32> memo_origins{};
-    size_t next_memo = 0;
-    static uint64_t origin_key(vec2 o) {
-        return uint64_t{std::bit_cast<uint32_t>(o.x)} << 32 | std::bit_cast<uint32_t>(o.y);
+    // A fan's memo has one place, picked by its origin, mask and reach: room for every wolf of a
+    // crowded stage to find its last look again at the next frame. A fan kept there takes the
+    // place of the one before it.
+    static constexpr size_t kMemoSlots = 2048;
+    std::vector<FanMemo> fan_memos = std::vector<FanMemo>(kMemoSlots);
+    static size_t memo_slot(vec2 origin, float max_distance, uint32_t mask, bool triggers) {
+        uint64_t h = uint64_t{std::bit_cast<uint32_t>(origin.x)} << 32 | std::bit_cast<uint32_t>(origin.y);
+        h ^= (uint64_t{std::bit_cast<uint32_t>(max_distance)} << 1 | triggers) * 0x9E3779B97F4A7C15ull;
+        h ^= uint64_t{mask} * 0xC2B2AE3D27D4EB4Full;
+        h *= 0xFF51AFD7ED558CCDull;
+        return static_cast<size_t>(h >> 53) & (kMemoSlots - 1);
     }
 
     static bool same_view(const GridView& a, const GridView& b);
@@ -187,8 +191,12 @@ struct Physics::GridRays {
                    std::span<const RaycastHit> hits);
 
     // The nearest hit of a ray that does not start inside a shape.
-    // With `fan`, the tile cells are those gathered for the fan the ray belongs to.
-    RaycastHit cast(const QueryPlan& plan, vec2 origin, vec2 dir, float max_distance, bool fan = false);
+    RaycastHit cast(const QueryPlan& plan, vec2 origin, vec2 dir, float max_distance);
+    // cast() of each of fan_dirs from `origin` into hits[i], through the cells gathered for the fan:
+    // one loop over the rays, so that a ray costs its walk and little more.
+    void cast_fan(const QueryPlan& plan, vec2 origin, float max_distance, std::span<RaycastHit> hits);
+    // The answer of a finished ray.
+    static void answer(const physics_detail::NearestRay& nearest, float max_distance, RaycastHit& out);
 };
 
 }  // namespace engine

@@ -156,6 +156,15 @@ private:
     const Affine& local_matrix() const;
     mutable Affine local_m_;
     mutable bool local_m_ok_ = false;
+    // The world matrix as last worked out, at clock tick world_at_: still this object's unless it
+    // or a parent moved since (0: never worked out; every object moved after tick 0).
+    const Affine& kept_world_matrix() const;
+    mutable Affine world_m_;
+    mutable uint64_t world_at_ = 0;
+    // Its inverse, kept the same way (children placed in the world ask it every frame).
+    const Affine& world_inverse() const;
+    mutable Affine world_inv_;
+    mutable uint64_t world_inv_at_ = 0;
     void transform_changed() {
         local_m_ok_ = false;
         moved_at_ = ++transform_clock_;

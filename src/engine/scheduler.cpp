@@ -203,15 +203,21 @@ void Scheduler::resume_frame_waits() {
 
 void Scheduler::resume_physics_step() {
     std::vector<Waiter> due;
+    due.swap(step_scratch_);  // keeps the capacity from step to step
+    due.clear();
     take_begun_before(physics_waiters_, step_seq_, WaitKind::physics_step, due);
     resume_sorted(due);
+    due.swap(step_scratch_);
 }
 
 void Scheduler::resume_end_of_frame() {
     std::vector<Waiter> due;
+    due.swap(end_scratch_);
+    due.clear();
     due.swap(end_waiters_);  // waits begun while resuming belong to the next frame's end
     std::erase_if(due, [&](const Waiter& w) { return !still_waiting(w, WaitKind::end_of_frame); });
     resume_sorted(due);
+    due.swap(end_scratch_);  // the room of this frame's list, for the next frame's waits
 }
 
 }  // namespace engine

@@ -79,6 +79,7 @@ private:
     std::vector<Waiter> game_timers_, real_timers_;  // heaps by due time
     std::vector<Waiter> frame_waiters_, end_waiters_, physics_waiters_;
     std::vector<Waiter> scratch_, deferred_;
+    std::vector<Waiter> step_scratch_, end_scratch_;  // the room of the last step's and frame end's
     uint64_t seq_ = 0;
     // The last wait number begun before this frame and before this physics step: a wait numbered
     // above it began in the phase run now and must not end in it.

@@ -15,7 +15,9 @@ constexpr std::string_view kDeath = "death", kTrap = "trap";
 
 void WolfLook::on_late_frame() {
     if (!wolf) return;
-    if (barFrame) barFrame->set_local_scale({wolf->maxHealtbargage, 1, 1});
+    // Set only when the bar's width changes: a new scale is a move of the frame.
+    const engine::vec3 barScale{wolf->maxHealtbargage, 1, 1};
+    if (barFrame && barFrame->local_scale() != barScale) barFrame->set_local_scale(barScale);
     // A wolf past the last level animation wears the last one again, which still holds the death it
     // played: alive again, it stands up rather than staying faint until it next moves.
     engine::Skeleton* shown = wolf->ani;

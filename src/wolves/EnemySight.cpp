@@ -1,7 +1,10 @@
 #include "wolves/EnemySight.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
@@ -23,7 +26,18 @@ void EnemySight::on_late_frame() {
     origin = pos->position();
     constexpr size_t rays = rayCount + 1;
     const uint32_t angleBits = std::bit_cast<uint32_t>(startingAngle), fovBits = std::bit_cast<uint32_t>(fov);
-    if (!dirsMade || angleBits != dirsAngle || fovBits != dirsFov) {
+    if (dirsMade && (angleBits != dirsAngle || fovBits != dirsFov) && lastMade && angleBits == lastAngle &&
+        fovBits == lastFov) {
+        std::swap(dirs, lastDirs);
+        std::swap(dirsAngle, lastAngle);
+        std::swap(dirsFov, lastFov);
+    } else if (!dirsMade || angleBits != dirsAngle || fovBits != dirsFov) {
+        if (dirsMade) {
+            std::copy(std::begin(dirs), std::end(dirs), lastDirs);
+            lastAngle = dirsAngle;
+            lastFov = dirsFov;
+            lastMade = true;
+        }
         float angle = startingAngle;
         float step = fov / rayCount;
         for (size_t ray = 0; ray < rays; ++ray) {
@@ -57,22 +71,27 @@ void EnemySight::on_late_frame() {
         }
     }
     vertices[0] = origin;
-    size_t v = 1;
-    for (size_t ray = 0; ray < rays; ++ray) {
-        vec3 d{dirs[ray].x, dirs[ray].y, 0};
-        const engine::RaycastHit& wall = walls[ray];
-        const engine::RaycastHit& seen = seens[ray];
-        vec3 vertex;
-        if (!wall) {
-            vertex = origin + d * viewDistance;
-            if (looking && seen && seen.object) listener->FarmerSeen(seen.object);
-        } else {
-            vertex = {wall.point.x, wall.point.y, 0};
-            // The farmer counts only strictly in front of the obstacle.
-            if (looking && seen && seen.object && wall.distance > seen.distance) listener->FarmerSeen(seen.object);
+    vec3* out = vertices.data() + 1;
+    if (!looking) {
+        // Only the walls shape the cone.
+        for (size_t ray = 0; ray < rays; ++ray) {
+            const engine::RaycastHit& wall = walls[ray];
+            out[ray] =
+                wall ? vec3{wall.point.x, wall.point.y, 0} : origin + vec3{dirs[ray].x, dirs[ray].y, 0} * viewDistance;
         }
-        vertices[v] = vertex;
-        ++v;
+    } else {
+        for (size_t ray = 0; ray < rays; ++ray) {
+            const engine::RaycastHit& wall = walls[ray];
+            const engine::RaycastHit& seen = seens[ray];
+            if (!wall) {
+                out[ray] = origin + vec3{dirs[ray].x, dirs[ray].y, 0} * viewDistance;
+                if (seen && seen.object) listener->FarmerSeen(seen.object);
+            } else {
+                out[ray] = {wall.point.x, wall.point.y, 0};
+                // The farmer counts only strictly in front of the obstacle.
+                if (seen && seen.object && wall.distance > seen.distance) listener->FarmerSeen(seen.object);
+            }
+        }
     }
     mesh->ShowOn(display);
 }

@@ -46,6 +46,10 @@ private:
     engine::vec2 dirs[rayCount + 1];
     uint32_t dirsAngle = 0, dirsFov = 0;  // the bits of startingAngle and fov they were made for
     bool dirsMade = false;
+    // The set made before, kept: a wolf walking straight on aims by turns at two angles a bit apart.
+    engine::vec2 lastDirs[rayCount + 1];
+    uint32_t lastAngle = 0, lastFov = 0;
+    bool lastMade = false;
     // The rays' answers, kept for their room: each frame's casts write every one they use.
     engine::RaycastHit walls[rayCount + 1], seens[rayCount + 1];
 };

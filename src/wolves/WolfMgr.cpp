@@ -294,8 +294,11 @@ engine::Routine WolfMgr::WolfDirection() {
         vec3 d = (here - prevPos).normalized();
         float angle = GetAngleFromVectorFloat(d);
         bool right = angle < 90 || (270 < angle && angle < 360);
-        if (holder) holder->set_local_scale(right ? vec3{-1, 1, 1} : vec3{1, 1, 1});
-        if (view) view->SetAimDirection(d);
+        // Mirrored only when the facing turns: a new scale is a move of the holder and its looks.
+        const vec3 facing = right ? vec3{-1, 1, 1} : vec3{1, 1, 1};
+        if (holder && holder->local_scale() != facing) holder->set_local_scale(facing);
+        // The cone's aim is this same angle (SetAimDirection would work it out again from d).
+        if (view) view->SetStartingAngle(angle);
         prevPos = here;
         co_await engine::next_physics_step();
     }

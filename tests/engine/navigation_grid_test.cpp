@@ -184,6 +184,57 @@ TEST(NavigationGrid, CostsMatchAPlainDijkstraOnRandomGrids) {
     EXPECT_GE(unreachable, 5);  // the table above must keep some goals out of reach
 }
 
+// A kept path or straight way is the grid's own answer, and none outlives a change of a cell: walkers
+// asking the same twice, between and after cells blocked and freed, get what a new search gives.
+TEST(NavigationGrid, KeptPathsAndWaysAreTheGridsAnswerUntilACellChanges) {
+    const int w = 20, h = 14;
+    NavGrid g({{0, 0}, w, h, 1, 0, false, 0.05f});
+    std::mt19937 rng(11);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) g.set_walkable({x, y, 0}, rng() % 4 != 0);
+    struct Ask {
+        vec3i start, goal;
+        bool partial;
+    };
+    std::vector<Ask> asks;
+    for (int i = 0; i < 12; ++i)
+        asks.push_back({{static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0},
+                        {static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0},
+                        i % 3 != 0});
+    asks.push_back({{-1, 0, 0}, {3, 3, 0}, true});  // off the grid: no cells
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        for (int twice = 0; twice < 2; ++twice)
+            for (const Ask& a : asks) {
+                const NavGrid::PathResult fresh = g.find_path(a.start, a.goal, a.partial);
+                const NavGrid::PathResult& kept = g.find_path_kept(a.start, a.goal, a.partial);
+                EXPECT_EQ(kept.cells, fresh.cells);
+                EXPECT_EQ(kept.cost, fresh.cost);
+                EXPECT_EQ(kept.reached, fresh.reached);
+            }
+        // Straight ways between the cells of the kept paths, as the straightening asks them: the kept
+        // answers are the walk's, asked twice, and after the cell below has turned over.
+        for (int twice = 0; twice < 2; ++twice)
+            for (const Ask& a : asks) {
+                const std::vector<vec3i>& cells = g.find_path_kept(a.start, a.goal, a.partial).cells;
+                for (size_t i = 0; i + 1 < cells.size(); ++i)
+                    for (size_t j = i + 1; j < cells.size(); j += 2) {
+                        const vec2 from = g.center_of(cells[i]), to = g.center_of(cells[j]);
+                        EXPECT_EQ(g.line_walkable_kept(from, to, 0.3f), g.line_walkable(from, to, 0.3f));
+                    }
+            }
+        // One cell on a kept way (or any cell) turns over; setting a cell as it is changes nothing.
+        const NavGrid::PathResult& some = g.find_path_kept(asks[round % 12].start, asks[round % 12].goal, true);
+        vec3i c = some.cells.size() > 2 ? some.cells[some.cells.size() / 2]
+                                        : vec3i{static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0};
+        const uint64_t before = g.cells_version();
+        g.set_walkable(c, g.walkable(c));
+        EXPECT_EQ(g.cells_version(), before);
+        g.set_walkable(c, !g.walkable(c));
+        EXPECT_NE(g.cells_version(), before);
+    }
+}
+
 // A straight way is walkable when every sample along it and along its two sides (a tenth of a
 // cell apart) is on a free cell: the grid's answer, on random grids of a few cell sizes and with
 // ways laid along rows, columns and cell edges, is that of trying every sample.

@@ -189,6 +189,101 @@ TEST(PhysicsQueries, ShapesFollowWhateverMovesTheirParents) {
     }
 }
 
+// A running body that the step moved goes where the game puts it next: its own move by code, or
+// a move, turn or scale of its parent between two steps, is where its next step starts from.
+TEST(PhysicsQueries, ARunningBodyStartsItsNextStepWhereverTheGamePutsIt) {
+    World w;
+    SceneObject& pen = w.create_object("pen");
+    SceneObject& wolf = pen.add_child("wolf");
+    wolf.set_layer(2);
+    wolf.add_component<CircleCollider>(0.3f);
+    auto& legs = wolf.add_component<RigidBody>();
+    Physics& p = w.physics();
+    auto run = [&] {
+        legs.set_velocity({1, 0});
+        w.frame(0.02);
+    };
+    for (int i = 0; i < 5; ++i) run();
+    ASSERT_GT(wolf.position().x, 0.05f) << "the wolf runs";
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"it only ran", [] {}},
+        {"the wolf put back by code",
+         [&] {
+             wolf.set_position({-2, 1});
+         }},
+        {"the pen moved",
+         [&] {
+             pen.set_position({3, -2});
+         }},
+        {"the pen turned a quarter",
+         [&] {
+             pen.set_local_rotation({0, 0, 90});
+         }},
+        {"the pen scaled",
+         [&] {
+             pen.set_local_scale({2, 2, 1});
+         }},
+        {"the wolf's own place moved",
+         [&] {
+             wolf.set_local_position({0.5f, 4});
+         }},
+    };
+    for (const auto& c : changes) {
+        for (int i = 0; i < 3; ++i) run();  // moved by its steps
+        c.change();
+        const vec3 put = wolf.position();
+        run();
+        // One step of running from where it was put, not from where the last step left it.
+        EXPECT_LT((wolf.position() - put).length(), 0.1f) << c.what;
+        const vec3 at = wolf.position();
+        EXPECT_EQ(p.overlap_circle({at.x, at.y}, 0.05f, 1u << 2).size(), 1u) << c.what << ": the shape is there";
+    }
+}
+
+// A body moves as its type and locks say from the step after they change, whatever they were.
+TEST(PhysicsQueries, ABodyMovesAsItsTypeAndLocksSayFromTheNextStep) {
+    World w;
+    SceneObject& wolf = w.create_object("wolf");
+    wolf.add_component<CircleCollider>(0.3f);
+    auto& legs = wolf.add_component<RigidBody>();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool runs;
+    } changes[] = {
+        {"as it came", [] {}, true},
+        {"pinned", [&] { legs.set_constraints(Constraints::freeze_all); }, false},
+        {"released", [&] { legs.set_constraints(Constraints::freeze_rotation); }, true},
+        {"made static", [&] { legs.set_type(BodyType::static_body); }, false},
+        {"made kinematic", [&] { legs.set_type(BodyType::kinematic); }, true},
+        {"pinned while kinematic", [&] { legs.set_constraints(Constraints::freeze_all); }, false},
+        {"free to turn", [&] { legs.set_constraints(Constraints::none); }, true},
+        {"made dynamic again", [&] { legs.set_type(BodyType::dynamic); }, true},
+        {"made static again", [&] { legs.set_type(BodyType::static_body); }, false},
+    };
+    const vec2 way = vec2{2, 1}.normalized();
+    for (const auto& c : changes) {
+        c.change();
+        const vec3 before = wolf.position();
+        for (int i = 0; i < 10; ++i) {
+            legs.set_velocity({2, 1});
+            w.frame(0.02);
+        }
+        const float moved = (wolf.position() - before).length();
+        if (c.runs) EXPECT_GT(moved, 0.3f) << c.what;
+        else EXPECT_EQ(moved, 0.0f) << c.what;
+        // The shape is where the object is: ahead when it ran, not when it stood.
+        const vec2 ahead{before.x + way.x * moved, before.y + way.y * moved};
+        const vec2 far_ahead{before.x + way.x * 0.5f, before.y + way.y * 0.5f};
+        EXPECT_EQ(w.physics().overlap_circle(ahead, 0.05f).size(), 1u) << c.what;
+        if (!c.runs) { EXPECT_TRUE(w.physics().overlap_circle(far_ahead, 0.05f).empty()) << c.what << ": it stood"; }
+    }
+}
+
 // After a step, a query on one layer brings that layer up to date, and a later query on another
 // layer still finds that one's bodies where the step left them, not where they were.
 TEST(PhysicsQueries, EachLayerSeesItsBodiesAfterTheStepWhateverWasAskedBefore) {

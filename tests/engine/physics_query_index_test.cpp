@@ -249,3 +249,67 @@ TEST(PhysicsQueryIndex, ARepeatedFanSeesEveryChangeOfTheMap) {
     for (const RaycastHit& h : hits) hits_before += h.hit;
     EXPECT_GT(hits_before, 5);  // the trees are in the way of many rays
 }
+
+// A crowd of wolves, each looking from its own spot: every one of their kept looks must follow a
+// change of the map, however many looks were kept since, and no wolf may get another's answers.
+TEST(PhysicsQueryIndex, ACrowdOfRepeatedFansSeesEveryChangeOfTheMap) {
+    Farm farm;
+    TileMap& trees = farm.map("Trees", 4, {0, 0}, 0, {1, 1});
+    Physics& p = farm.w.physics();
+    std::vector<vec2> eyes;
+    for (int y = -1; y < 15; ++y)
+        for (int x = -2; x < 20; ++x)
+            if (!trees.has_tile({x, y, 0})) eyes.push_back({x + 0.5f, y + 0.5f});
+    ASSERT_GT(eyes.size(), 100u);
+    const uint32_t mask = 1u << 4;
+    auto fan_of = [](size_t eye, vec2(&fan)[21]) {
+        for (int k = 0; k < 21; ++k) fan[k] = {std::cos(0.05f * eye + 0.3f * k), std::sin(0.05f * eye + 0.3f * k)};
+    };
+    int hits_seen = 0;
+    auto every_eye_as_single_rays = [&](const char* after) {
+        for (int again = 0; again < 2; ++again)  // the second round may answer from what was kept
+            for (size_t e = 0; e < eyes.size(); ++e) {
+                vec2 fan[21];
+                fan_of(e, fan);
+                RaycastHit hits[21];
+                p.raycasts(eyes[e], fan, 6, hits, mask, false);
+                for (int k = 0; k < 21; ++k) {
+                    hits_seen += hits[k].hit;
+                    ASSERT_EQ(Ray{hits[k]}, Ray{p.raycast(eyes[e], fan[k], 6, mask, false)})
+                        << after << ", eye " << e << ", ray " << k;
+                }
+            }
+    };
+    every_eye_as_single_rays("the first look");
+    auto cell_of = [&](vec2 eye, int right, int up) {
+        const vec3i c = trees.world_to_cell({eye.x, eye.y, 0});
+        return vec3i{c.x + right, c.y + up, 0};
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"trees cut here and there",
+         [&] {
+             for (size_t e = 0; e < eyes.size(); e += 7) trees.remove_tile(cell_of(eyes[e], 1, 0));
+         }},
+        {"trees planted here and there",
+         [&] {
+             for (size_t e = 3; e < eyes.size(); e += 11) trees.set_tile(cell_of(eyes[e], 0, 1), 0);
+         }},
+        {"the map moved",
+         [&] {
+             trees.object().set_position({0.25f, -0.5f, 0});
+         }},
+        {"the map hidden", [&] { trees.object().set_active(false); }},
+        {"the map shown", [&] { trees.object().set_active(true); }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        every_eye_as_single_rays(c.what);
+        farm.w.frame(0.02);
+        every_eye_as_single_rays(c.what);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_GT(hits_seen, 1000);  // the trees are in the way of many rays
+}

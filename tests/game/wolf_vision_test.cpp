@@ -198,6 +198,25 @@ TEST(WolfSightCone, TheMeshIsAFanOf21RaysCutByObstacles) {
     EXPECT_EQ(display->triangles.size(), 60u);
 }
 
+// The cone keeps the rays of its last two aims: turning back and forth between two, and on to a
+// third, every frame's fan runs from the aim of that frame.
+TEST(WolfSightCone, TurningBackAndForthTheFanFollowsEveryAim) {
+    Cone k;
+    const float aims[] = {0, 90, 0, 90, 90, 200, 0, 200, 90};
+    for (float aim : aims) {
+        SCOPED_TRACE(aim);
+        k.wolf.view->SetStartingAngle(aim);
+        k.w.Frames(1);
+        const std::vector<vec3>& v = k.wolf.view->mesh->vertices;
+        ASSERT_EQ(v.size(), 22u);
+        for (int ray : {0, 10, 20}) {
+            const vec3 end = k.at + Plane(aim - 4.0f * static_cast<float>(ray), 3);
+            EXPECT_NEAR(v[ray + 1].x, end.x, 1e-4f) << ray;
+            EXPECT_NEAR(v[ray + 1].y, end.y, 1e-4f) << ray;
+        }
+    }
+}
+
 // The eyes hang beside the wolf: its death hides it for five seconds, and its next life looks
 // around as the first did.
 TEST(WolfVision, ARevivedWolfStillLooksAroundWithItsEyes) {
