@@ -1,6 +1,6 @@
 // The cost of wolves: a whole frame of a running stage with 10, 100 and 1000 wolves roaming a
 // farm-sized map (48 x 32 cells with groves of trees), next to the bare Box2D work the same
-// wolves stand for: the same bodies stepped in a plain b2World and the same number of ray casts
+// wolves stand for: a copy of the stage's own bodies stepped in a plain b2World and as many ray casts
 // (the sight cone's 21 rays per wolf per frame; the 21 rays towards the farmer are cast only near
 // him, and he stays away here; the eyes' 9 view lines only for the developer's overlay, which is
 // off), measured in the same run. The stage's own count of rays cast is printed next to the bare
@@ -115,6 +115,12 @@ struct Stage {
     }
 };
 
+size_t BodyCount(const b2World& world) {
+    size_t n = 0;
+    for (const b2Body* b = world.GetBodyList(); b; b = b->GetNext()) ++n;
+    return n;
+}
+
 void StageFrame(benchmark::State& state) {
     Stage stage(static_cast<int>(state.range(0)));
     const uint64_t rays_before = stage.world.physics().rays_cast();
@@ -124,46 +130,72 @@ void StageFrame(benchmark::State& state) {
     state.counters["rays_per_wolf"] = static_cast<double>(stage.world.physics().rays_cast() - rays_before) /
                                       static_cast<double>(state.iterations() * state.range(0));
     state.counters["kills"] = stage.mgr->wolfKillCount;
+    state.counters["bodies"] = static_cast<double>(BodyCount(stage.world.physics().box2d()));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The nearest shape a ray meets, of those `wanted` lets through (all when null).
+// The nearest solid shape a ray meets of the categories `wanted` lets through; areas (sensors) are
+// passed over, as the sight cone's rays pass over them.
 struct Closest : b2RayCastCallback {
     float fraction = 1;
     uint16_t wanted = 0xFFFF;
     float ReportFixture(b2Fixture* f, const b2Vec2&, const b2Vec2&, float fr) override {
-        if (!(f->GetFilterData().categoryBits & wanted)) return -1;  // not an obstacle: the ray goes on
+        if (f->IsSensor() || !(f->GetFilterData().categoryBits & wanted)) return -1;  // the ray goes on
         fraction = fr;
         return fr;
     }
 };
 
-// The same work as the stage's, done the plainest way: static tree boxes and one moving circle
-// per wolf in a b2World, stepped at the same fixed 0.02 s rate, with the stage's filtering (wolves
-// meet the trees and never each other: the layers' matrix has no Wolf-Wolf pair), and the cone's
-// 21 rays of 3 units per wolf per frame, which meet the trees only, as the stage's cone rays meet
-// its obstacles only. Three ways to cast the rays, the strongest simple ones a skilled engineer
-// would write:
-//   OneWorld      - b2World::RayCast in the stepped world, the callback passing over the wolves;
-//   ObstacleWorld - b2World::RayCast in a second world that holds only the trees, so the ray's
+// The same work as the stage's, done the plainest way: a b2World holding a copy of every body of
+// the stage's own world once its wolves roam (the trees, the towers' areas, their bullets, the
+// farmer, the pools; each with its type, place, flags and every fixture's shape, filter and sensor
+// flag), so that Box2D meets the same pairs the stage's world meets and refuses the same ones (the
+// layers' matrix has no Wolf-Wolf pair); stepped at the same fixed 0.02 s rate, the wolves walking
+// at their speed and turning back at the fence, and the cone's 21 rays of 3 units per wolf per
+// frame, which meet the cone's obstacles (trees) only, as the stage's do. Three ways to cast the
+// rays, the strongest simple ones a skilled engineer would write:
+//   OneWorld      - b2World::RayCast in the stepped world, the callback passing over the rest;
+//   ObstacleWorld - b2World::RayCast in a second world that holds only the obstacles, so the ray's
 //                   tree walk never meets a wolf;
 //   GridWalk      - a cell-by-cell walk of the ray over a grid of the tree cells (the walk of
 //                   Amanatides and Woo), the answer of an axis-aligned box per cell.
 enum class Rays { one_world, obstacle_world, grid_walk };
 
-constexpr uint16_t kTreeBit = 1, kWolfBit = 2;
-
-void AddTrees(b2World& world) {
-    b2BodyDef fixedDef;
-    b2Body* fixed = world.CreateBody(&fixedDef);
-    for (auto c : TreeCells()) {
-        b2PolygonShape box;
-        box.SetAsBox(0.5f, 0.5f, {static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.5f}, 0);
-        b2FixtureDef fd;
-        fd.shape = &box;
-        fd.filter.categoryBits = kTreeBit;
-        fd.filter.maskBits = kWolfBit;
-        fixed->CreateFixture(&fd);
+// Copies the bodies of `from` into `to`, with only the fixtures `keep` accepts; with `whole`, every
+// body (those without fixtures too), else only bodies left with a fixture. Box2D copies each shape
+// as the fixture is made.
+template <class Keep>
+void CopyBodies(const b2World& from, b2World& to, bool whole, Keep keep) {
+    for (const b2Body* b = from.GetBodyList(); b; b = b->GetNext()) {
+        bool any = whole;
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) any = any || keep(*f);
+        if (!any) continue;
+        b2BodyDef def;
+        def.type = b->GetType();
+        def.position = b->GetPosition();
+        def.angle = b->GetAngle();
+        def.linearVelocity = b->GetLinearVelocity();
+        def.angularVelocity = b->GetAngularVelocity();
+        def.linearDamping = b->GetLinearDamping();
+        def.angularDamping = b->GetAngularDamping();
+        def.fixedRotation = b->IsFixedRotation();
+        def.bullet = b->IsBullet();
+        def.enabled = b->IsEnabled();
+        def.awake = b->IsAwake();
+        def.allowSleep = b->IsSleepingAllowed();
+        def.gravityScale = b->GetGravityScale();
+        b2Body* copy = to.CreateBody(&def);
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            if (!keep(*f)) continue;
+            b2FixtureDef fd;
+            fd.shape = f->GetShape();
+            fd.density = f->GetDensity();
+            fd.friction = f->GetFriction();
+            fd.restitution = f->GetRestitution();
+            fd.isSensor = f->IsSensor();
+            fd.filter = f->GetFilterData();
+            copy->CreateFixture(&fd);
+        }
     }
 }
 
@@ -195,31 +227,34 @@ float GridRay(const std::vector<uint8_t>& tree, b2Vec2 p, b2Vec2 d) {
 
 void BareWolves(benchmark::State& state, Rays rays) {
     const int n = static_cast<int>(state.range(0));
+    const engine::LayerTable layers = Layers();
+    const auto wolf_bits = static_cast<uint16_t>(layers.mask({"Wolf"}));
+    const auto obstacle_bits = static_cast<uint16_t>(layers.mask({"Tree", "Obstacle"}));
     b2World world({0, 0});
-    world.SetAllowSleeping(false);
-    AddTrees(world);
     b2World obstacles({0, 0});
-    AddTrees(obstacles);
+    {
+        Stage stage(n);  // roaming, as the stage's run measures it
+        const b2World& real = stage.world.physics().box2d();
+        world.SetAllowSleeping(real.GetAllowSleeping());
+        CopyBodies(real, world, true, [](const b2Fixture&) { return true; });
+        CopyBodies(real, obstacles, false, [&](const b2Fixture& f) {
+            return !f.IsSensor() && (f.GetFilterData().categoryBits & obstacle_bits);
+        });
+    }
     std::vector<uint8_t> tree(kW * kH, 0);
     for (auto c : TreeCells()) tree[static_cast<size_t>(c.y * kW + c.x)] = 1;
+    // Every wolf walks at its speed (2 units a second) in a seeded direction (the stage brings its
+    // dead ones back: they are out of the world a few seconds at a time).
     std::mt19937 rng(11);
-    std::uniform_real_distribution<float> x(2, kW - 2), y(2, kH - 2), a(0, 6.2831853f);
+    std::uniform_real_distribution<float> a(0, 6.2831853f);
     std::vector<b2Body*> wolves;
-    for (int i = 0; i < n; ++i) {
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.fixedRotation = true;
-        def.position.Set(x(rng), y(rng));
-        b2Body* b = world.CreateBody(&def);
-        b2CircleShape circle;
-        circle.m_radius = 0.6f;  // the wolf template's circle, a trigger on the Wolf layer
-        b2FixtureDef fd;
-        fd.shape = &circle;
-        fd.isSensor = true;
-        fd.filter.categoryBits = kWolfBit;
-        fd.filter.maskBits = kTreeBit;
-        b->CreateFixture(&fd);
-        float h = a(rng);
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+        bool wolf = false;
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+            wolf = wolf || (f->GetFilterData().categoryBits & wolf_bits);
+        if (!wolf) continue;
+        b->SetEnabled(true);
+        const float h = a(rng);
         b->SetLinearVelocity({2 * std::cos(h), 2 * std::sin(h)});
         wolves.push_back(b);
     }
@@ -232,7 +267,7 @@ void BareWolves(benchmark::State& state, Rays rays) {
     auto cast = [&](b2Vec2 p, b2Vec2 d) {
         if (rays == Rays::grid_walk) return GridRay(tree, p, d);
         Closest ray;
-        ray.wanted = kTreeBit;
+        ray.wanted = obstacle_bits;
         (rays == Rays::one_world ? world : obstacles).RayCast(&ray, p, p + d);
         return ray.fraction;
     };
@@ -247,15 +282,20 @@ void BareWolves(benchmark::State& state, Rays rays) {
         for (accumulator += kFrame; accumulator >= 0.02; accumulator -= 0.02) world.Step(0.02f, 8, 3);
         for (b2Body* b : wolves) {
             b2Vec2 p = b->GetPosition();
-            if (p.x < 2 || p.y < 2 || p.x > kW - 2 || p.y > kH - 2)  // turn back at the fence
-                b->SetLinearVelocity(-b->GetLinearVelocity());
+            if (p.x < 2 || p.y < 2 || p.x > kW - 2 || p.y > kH - 2) {  // turn back at the fence
+                b2Vec2 v = b->GetLinearVelocity();
+                b2Vec2 in{kW / 2.0f - p.x, kH / 2.0f - p.y};
+                if (v.x * in.x + v.y * in.y < 0) b->SetLinearVelocity(-v);
+            }
             for (const b2Vec2& d : dirs) hits += cast(p, d);
         }
     }
     benchmark::DoNotOptimize(hits);
-    state.counters["wolves"] = static_cast<double>(n);
+    state.counters["wolves"] = static_cast<double>(wolves.size());
+    state.counters["bodies"] = static_cast<double>(BodyCount(world));
     state.counters["rays_per_wolf"] = kRaysPerWolf;
-    state.counters["first_hit_share"] = static_cast<double>(first_hits) / static_cast<double>(n * kRaysPerWolf);
+    state.counters["first_hit_share"] =
+        static_cast<double>(first_hits) / static_cast<double>(wolves.size() * kRaysPerWolf);
     state.SetItemsProcessed(state.iterations() * n);
 }
 

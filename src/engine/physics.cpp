@@ -62,6 +62,8 @@ Physics::~Physics() = default;
 const LayerTable& Physics::layers() const { return impl_->bodies.layers; }
 void Physics::set_layers(const LayerTable& table) { impl_->bodies.layers = table; }
 
+const b2World& Physics::box2d() const { return impl_->bodies.world; }
+
 size_t Physics::body_count() const {
     size_t n = 0;
     for (auto& [id, rec] : impl_->bodies.records) n += rec.body != nullptr;

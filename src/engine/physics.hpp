@@ -9,6 +9,8 @@
 #include "engine/layers.hpp"
 #include "engine/math.hpp"
 
+class b2World;
+
 namespace engine {
 
 class World;
@@ -99,6 +101,9 @@ public:
     size_t body_count() const;
     // Rays cast so far (each of a raycasts() batch counts), so that benchmarks can show the work done.
     uint64_t rays_cast() const { return rays_cast_; }
+    // The Box2D world the bodies live in, read only: for benchmarks that do the same work with
+    // Box2D alone, on a copy of these very bodies.
+    const b2World& box2d() const;
 
     // The queries find their candidate shapes in an index of their own (one tree per layer, and
     // the tile maps' grids) rather than in Box2D's tree of every shape; both give the same answers.

@@ -7,6 +7,9 @@
 #include <numbers>
 #include <utility>
 
+#include "present/DrawState.hpp"
+#include "present/TintCache.hpp"
+
 namespace present {
 
 namespace {
@@ -32,26 +35,9 @@ struct TextureLook {
     }
 };
 
-// The renderer's drawing state, put back after a picture is made.
-struct DrawState {
-    SDL_Texture* target;
-    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-    Uint8 r = 0, g = 0, b = 0, a = 0;
-
-    explicit DrawState(SDL_Renderer* renderer) : target(SDL_GetRenderTarget(renderer)) {
-        SDL_GetRenderDrawBlendMode(renderer, &blend);
-        SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-    }
-    void restore(SDL_Renderer* renderer) const {
-        SDL_SetRenderTarget(renderer, target);
-        SDL_SetRenderDrawBlendMode(renderer, blend);
-        SDL_SetRenderDrawColor(renderer, r, g, b, a);
-    }
-};
-
 }  // namespace
 
-CopyCache::CopyCache(SDL_Renderer* renderer) : renderer_(renderer) {
+CopyCache::CopyCache(SDL_Renderer* renderer, TintCache* tints) : renderer_(renderer), tints_(tints) {
     SDL_RendererInfo info{};
     useful_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
               (info.flags & SDL_RENDERER_TARGETTEXTURE);
@@ -148,13 +134,17 @@ bool CopyCache::draw(unsigned long long picture, SDL_Texture* texture, const SDL
         SDL_Texture* made = make(texture, src, w, h, angle, centre, flip, box);
         if (!made) return false;
         pixels_ += need;
-        it = copies_.emplace(key, Copy{made, box, frame_}).first;
+        it = copies_.emplace(key, Copy{made, box, ++pictures_made_, frame_}).first;
     }
     Copy& c = it->second;
     c.last_used = frame_;
     TextureLook::of(texture).apply(c.texture);  // the sprite's tint and blending
     SDL_Rect out{static_cast<int>(dst.x) + c.box.x, static_cast<int>(dst.y) + c.box.y, c.box.w, c.box.h};
-    return SDL_RenderCopy(renderer_, c.texture, nullptr, &out) == 0;
+    if (!tints_) return SDL_RenderCopy(renderer_, c.texture, nullptr, &out) == 0;
+    const SDL_FRect at{static_cast<float>(out.x), static_cast<float>(out.y), static_cast<float>(out.w),
+                       static_cast<float>(out.h)};
+    tints_->copy(TintCache::Kind::kept_copy, c.picture, c.texture, nullptr, at);
+    return true;
 }
 
 bool CopyCache::make_room(size_t pixels) {

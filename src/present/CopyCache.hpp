@@ -16,6 +16,8 @@ namespace present {
 // each picture is made once, by SDL itself, into a texture of its own, and every later frame blends
 // that texture: the pixels SDL_RenderCopyExF gives, at the cost of a plain copy. A picture not
 // drawn for a few seconds is let go.
+class TintCache;
+
 class CopyCache {
 public:
     // Frames a picture stays without being drawn, and how often the cache looks for such pictures.
@@ -28,7 +30,8 @@ public:
     // it the pictures drawn longest ago are let go first.
     static constexpr size_t max_pixels = 4 * 1280 * 720;
 
-    explicit CopyCache(SDL_Renderer* renderer);
+    // `tints`, when given, draws the kept pictures with their sprite's tint.
+    explicit CopyCache(SDL_Renderer* renderer, TintCache* tints = nullptr);
     ~CopyCache();
     CopyCache(const CopyCache&) = delete;
     CopyCache& operator=(const CopyCache&) = delete;
@@ -55,6 +58,7 @@ private:
     struct Copy {
         SDL_Texture* texture = nullptr;
         SDL_Rect box{};
+        unsigned long long picture = 0;  // names the kept picture among those made here
         unsigned long long last_used = 0;
     };
     SDL_Texture* make(SDL_Texture* texture, const SDL_Rect& src, int w, int h, double angle, SDL_FPoint centre,
@@ -64,10 +68,12 @@ private:
     bool make_room(size_t pixels);
 
     SDL_Renderer* renderer_;
+    TintCache* tints_;
     bool useful_ = false;
     std::map<Key, Copy> copies_;
     unsigned long long frame_ = 0;
     int made_this_frame_ = 0;
+    unsigned long long pictures_made_ = 0;
     size_t pixels_ = 0;  // of the kept pictures
 };
 

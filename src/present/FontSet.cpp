@@ -205,6 +205,7 @@ TextTexture FontSet::render(const std::string& utf8, const TextStyle& style) {
     out = with_ink_only(renderer_, s);
     SDL_FreeSurface(s);
     if (out.texture) SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+    out.picture = ++texts_made_;
     return out;
 }
 

@@ -22,6 +22,7 @@ struct TextTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     int ink_x = 0, ink_y = 0, ink_width = 0, ink_height = 0;
+    unsigned long long picture = 0;  // names these pixels among all the texts the set has made
 };
 
 // What a text texture is made from. `wrap` is the line width in pixels (0: lines break only at
@@ -77,6 +78,7 @@ private:
     bool ttf_started_ = false;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::list<Cached> lru_;  // most recent first
+    unsigned long long texts_made_ = 0;
     std::unordered_map<std::string, std::list<Cached>::iterator> index_;
 };
 

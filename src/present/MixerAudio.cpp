@@ -34,6 +34,7 @@ void MixerAudio::open_device() {
         log_.info(std::string("audio: no sound device (") + SDL_GetError() + "); the game runs silent");
         return;
     }
+    (void)SDL_HasSSE2();  // SDL's CPU detection is not safe between threads: done before the mixing thread starts
     if (Mix_OpenAudioDevice(frequency, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
         log_.info(std::string("audio: cannot open the sound device (") + Mix_GetError() + "); the game runs silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -10,6 +10,7 @@
 #include "present/FontSet.hpp"
 #include "present/SoftwareFan.hpp"
 #include "present/SpriteCache.hpp"
+#include "present/TintCache.hpp"
 
 namespace present {
 
@@ -74,7 +75,8 @@ Painter::Painter(SDL_Renderer* renderer, SpriteCache& sprites)
     : renderer_(renderer),
       sprites_(sprites),
       fan_(std::make_unique<SoftwareFan>(renderer)),
-      copies_(std::make_unique<CopyCache>(renderer)) {}
+      tints_(std::make_unique<TintCache>(renderer)),
+      copies_(std::make_unique<CopyCache>(renderer, tints_.get())) {}
 
 Painter::~Painter() = default;
 
@@ -106,7 +108,7 @@ void Painter::sprite(const std::string& name, const Placement& at, LocalRect r, 
         const bool stretched = static_cast<int>(dst.w) != src.w || static_cast<int>(dst.h) != src.h;
         if (stretched && copies_->draw(t->picture, t->texture, src, dst, 0, {0, 0}, 0)) return;
         if (!stretched && !t->inked.empty()) return inked_copy(*t, src, dst);
-        SDL_RenderCopyF(renderer_, t->texture, &src, &dst);
+        tints_->copy(TintCache::Kind::sprite, t->picture, t->texture, &src, dst);
         return;
     }
     SDL_FPoint centre{-lx0 * k, ly1 * k};
@@ -126,7 +128,7 @@ void Painter::inked_copy(const SpriteTexture& t, const SDL_Rect& src, const SDL_
         if (!SDL_IntersectRect(&part, &src, &piece)) continue;
         SDL_FRect to{dst.x + static_cast<float>(piece.x - src.x), dst.y + static_cast<float>(piece.y - src.y),
                      static_cast<float>(piece.w), static_cast<float>(piece.h)};
-        SDL_RenderCopyF(renderer_, t.texture, &piece, &to);
+        tints_->copy(TintCache::Kind::sprite, t.picture, t.texture, &piece, to);
     }
 }
 
@@ -236,15 +238,36 @@ void Painter::triangles(const std::vector<engine::vec2>& points, const std::vect
     SDL_RenderGeometry(renderer_, nullptr, v.data(), n, idx.data(), static_cast<int>(idx.size()));
 }
 
+bool Painter::in_sight(const std::vector<engine::vec2>& points) const {
+    if (points.empty()) return false;
+    float x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (engine::vec2 p : points)
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    // A pixel wider than the points all round: renderers round corners to pixels either way.
+    const SDL_Rect box{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+                       static_cast<int>(std::ceil(x1) - std::floor(x0)) + 3,
+                       static_cast<int>(std::ceil(y1) - std::floor(y0)) + 3};
+    SDL_Rect view{}, clip{};
+    SDL_RenderGetViewport(renderer_, &view);
+    const SDL_Rect output{0, 0, view.w, view.h};
+    if (!SDL_HasIntersection(&box, &output)) return false;
+    if (!SDL_RenderIsClipEnabled(renderer_)) return true;
+    SDL_RenderGetClipRect(renderer_, &clip);
+    return SDL_HasIntersection(&box, &clip);
+}
+
 void Painter::text(const TextTexture& t, engine::vec2 top_left, engine::color tint) {
     if (tint.a <= 0) return;
     tint_texture(t.texture, tint);
     SDL_FRect dst{std::round(top_left.x) + t.ink_x, std::round(top_left.y) + t.ink_y, static_cast<float>(t.ink_width),
                   static_cast<float>(t.ink_height)};
-    SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+    tints_->copy(TintCache::Kind::text, t.picture, t.texture, nullptr, dst);
 }
 
-void Painter::end_frame() { copies_->end_frame(); }
+void Painter::end_frame() {
+    copies_->end_frame();
+    tints_->end_frame();
+}
 
 float Painter::aspect(const std::string& name, float pixels) {
     const SpriteTexture* t = sprites_.get(name, pixels);

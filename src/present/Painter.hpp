@@ -15,6 +15,7 @@ namespace present {
 class CopyCache;
 class SoftwareFan;
 class SpriteCache;
+class TintCache;
 struct SpriteTexture;
 struct TextTexture;
 
@@ -66,6 +67,9 @@ public:
     void triangles(const std::vector<engine::vec2>& points, const std::vector<int>& indices, engine::color tint,
                    const std::vector<float>& fade = {});
     void text(const TextTexture& t, engine::vec2 top_left, engine::color tint);
+    // Whether a shape within these output pixels can show at all: its box meets the output and
+    // the clip. One that cannot is not worth preparing.
+    bool in_sight(const std::vector<engine::vec2>& points) const;
     // A thin line between two output pixels.
     void line(engine::vec2 a, engine::vec2 b, engine::color tint);
 
@@ -83,6 +87,7 @@ private:
     SDL_Renderer* renderer_;
     SpriteCache& sprites_;
     std::unique_ptr<SoftwareFan> fan_;   // triangles on the software renderer
+    std::unique_ptr<TintCache> tints_;   // tinted pictures there
     std::unique_ptr<CopyCache> copies_;  // scaled, mirrored and turned sprites there
 };
 

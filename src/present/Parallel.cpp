@@ -1,5 +1,7 @@
 #include "present/Parallel.hpp"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #if defined(__GLIBC__)
@@ -22,6 +24,11 @@ void run_in_parallel(size_t count, const std::function<void(size_t)>& job) {
     auto work = [&] {
         for (size_t i = next++; i < count; i = next++) job(i);
     };
+    // The jobs make SDL surfaces, and SDL detects the CPU's features (SSE2 and the like) on first
+    // use without a lock: threads asking at once can leave it believing there are none, for good,
+    // and then it has no way to convert a sound (every clip "cannot be played") and blits without
+    // its vector code. Asked here first, on one thread, the answer is whole before any job starts.
+    if (helpers > 0) (void)SDL_HasSSE2();
     std::vector<std::thread> threads;
     threads.reserve(helpers);
     for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);

@@ -29,7 +29,9 @@ constexpr float shake_seconds = 0.25f;  // how long a vibration lasts (the devic
 constexpr float pressed_shade = 0.75f;
 constexpr float disabled_shade = 0.55f;
 constexpr float min_text_shrink = 0.6f;  // a label's text is never drawn smaller than this share
-constexpr float mesh_rim_fade = 0.75f;   // how much of a mesh's alpha is gone at its rim
+// Frames of a new scene in which new pictures are rasterised together (see Renderer::draw).
+constexpr long settling_frames = 120;
+constexpr float mesh_rim_fade = 0.75f;  // how much of a mesh's alpha is gone at its rim
 
 engine::color shaded(engine::color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
@@ -299,23 +301,27 @@ engine::vec2 Renderer::shake_offset(double real_time, double shake_until) {
     return {a * std::sin(t * 97 + 0.5f), a * std::cos(t * 71 + 0.5f)};
 }
 
-// Sprites first asked for in this frame are rasterised together on worker threads after a first
-// pass, and the frame is drawn again with them: a new screen costs its largest picture, not the
-// sum of all of them.
+// In a scene's first frames, sprites first asked for in a frame are rasterised together on worker
+// threads after a first pass, and the frame is drawn again with them: a new screen costs its
+// largest picture, not the sum of all of them.
 void Renderer::draw(engine::World& world) {
     // A new scene's first frame shows at once; the second prepares all the rest it holds.
     if (world.scenes().active_name() != scene_) {
         scene_ = world.scenes().active_name();
         sprites_->new_scene();
         prepare_pending_ = true;
+        scene_frames_ = 0;
     } else if (prepare_pending_) {
         prepare_pending_ = false;
         prepare(world);
     }
-    sprites_->defer(true);
+    // Later in a scene a new picture is rare and small (a health bar at its next length, a wolf's
+    // fall): it is rasterised where it is asked for, far cheaper than drawing the frame twice.
+    const bool settling = scene_frames_++ < settling_frames;
+    sprites_->defer(settling);
     draw_pass(world);
     sprites_->defer(false);
-    if (sprites_->rasterise_deferred()) draw_pass(world);
+    if (settling && sprites_->rasterise_deferred()) draw_pass(world);
     sprites_->end_frame();
     painter_.end_frame();
 }
@@ -487,6 +493,7 @@ void Renderer::draw_mesh(const engine::Component& c, const View& view) {
     std::vector<engine::vec2> points;
     points.reserve(mesh.vertices.size());
     for (auto v : mesh.vertices) points.push_back(view.to_pixels(m.apply(engine::vec3(v))));
+    if (!painter_.in_sight(points)) return;  // a wolf's cone away from the view
     // A fan: strongest at its first vertex (a wolf's eyes), fading to a soft rim.
     std::vector<float> fade(points.size(), 1);
     float reach = 0;

@@ -83,6 +83,7 @@ private:
     std::unique_ptr<MapTiles> ground_;
     std::string scene_;  // the scene shown
     bool prepare_pending_ = false;
+    long scene_frames_ = 0;    // frames drawn of it
     bool everything_ = false;  // the preparing pass: hidden objects and widgets too
 };
 

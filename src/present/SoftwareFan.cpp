@@ -81,6 +81,11 @@ void SoftwareFan::fill_triangle(const Area& out, const SDL_Vertex& v0, const SDL
     auto weighted = [&](const std::int64_t w[3], Uint8 SDL_Color::*k) {
         return w[0] * (c[0].*k) + w[1] * (c[1].*k) + w[2] * (c[2].*k);
     };
+    // The three weights of a pixel always add up to the area: where the corners share their colour
+    // (a cone fading in alpha alone), that colour is every pixel's, exactly.
+    const bool one_colour = c[0].r == c[1].r && c[1].r == c[2].r && c[0].g == c[1].g && c[1].g == c[2].g &&
+                            c[0].b == c[1].b && c[1].b == c[2].b;
+    const Uint32 rgb = static_cast<Uint32>(c[0].r) << 16 | static_cast<Uint32>(c[0].g) << 8 | c[0].b;
     for (int y = 0; y < r.h; ++y, row[0] += sy[0], row[1] += sy[1], row[2] += sy[2]) {
         // The row's pixels inside all three edges: x with row[i] + bias[i] + x * sx[i] >= 0.
         std::int64_t lo = 0, hi = r.w;
@@ -97,11 +102,16 @@ void SoftwareFan::fill_triangle(const Area& out, const SDL_Vertex& v0, const SDL
         if (lo >= hi) continue;
         const std::int64_t w[3] = {row[0] + lo * sx[0], row[1] + lo * sx[1], row[2] + lo * sx[2]};
         Channel red, green, blue, alpha;
+        alpha.start(weighted(w, &SDL_Color::a), weighted(sx, &SDL_Color::a), area);
+        auto* pixel = reinterpret_cast<Uint32*>(out.pixels + (r.y + y - out.box.y) * out.pitch) + (r.x - out.box.x);
+        if (one_colour) {
+            for (std::int64_t x = lo; x < hi; ++x, alpha.next(area))
+                pixel[x] = static_cast<Uint32>(alpha.q << 24) | rgb;
+            continue;
+        }
         red.start(weighted(w, &SDL_Color::r), weighted(sx, &SDL_Color::r), area);
         green.start(weighted(w, &SDL_Color::g), weighted(sx, &SDL_Color::g), area);
         blue.start(weighted(w, &SDL_Color::b), weighted(sx, &SDL_Color::b), area);
-        alpha.start(weighted(w, &SDL_Color::a), weighted(sx, &SDL_Color::a), area);
-        auto* pixel = reinterpret_cast<Uint32*>(out.pixels + (r.y + y - out.box.y) * out.pitch) + (r.x - out.box.x);
         for (std::int64_t x = lo; x < hi; ++x) {
             pixel[x] = static_cast<Uint32>(alpha.q << 24 | red.q << 16 | green.q << 8 | blue.q);
             red.next(area), green.next(area), blue.next(area), alpha.next(area);

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "present/CopyCache.hpp"
+#include "present_test_util.hpp"
 
 namespace {
+
+using present_test::pattern;
 
 constexpr int kW = 320, kH = 200;
 
@@ -37,14 +40,6 @@ SDL_Surface* sprite_picture() {
                 s->format, static_cast<Uint8>(x * 6), static_cast<Uint8>(y * 8), static_cast<Uint8>((x ^ y) * 9), a);
         }
     return s;
-}
-
-void pattern(SDL_Surface* s) {
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] =
-                SDL_MapRGB(s->format, static_cast<Uint8>(x * 255 / kW), static_cast<Uint8>(y * 255 / kH),
-                           static_cast<Uint8>((x + 3 * y) & 255));
 }
 
 // One frame: the tint and clip of the case, then `draw`, run by the renderer.

@@ -16,6 +16,16 @@ namespace present_test {
 
 namespace fs = std::filesystem;
 
+// Something under every pixel of a 32-bit surface to blend with: every level of red across, of
+// green down, and a ramp of blue.
+inline void pattern(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] =
+                SDL_MapRGB(s->format, static_cast<Uint8>(x * 255 / s->w), static_cast<Uint8>(y * 255 / s->h),
+                           static_cast<Uint8>((x + 3 * y) & 255));
+}
+
 // A throw-away asset folder with flat-coloured sprites whose pixels the tests can predict.
 class TempAssets {
 public:

@@ -8,6 +8,7 @@
 
 #include "engine/log.hpp"
 #include "present/Painter.hpp"
+#include "present/SoftwareFan.hpp"
 #include "present/SpriteCache.hpp"
 #include "present_test_util.hpp"
 
@@ -49,6 +50,7 @@ void pattern(SDL_Surface* s) {
 // Pixels that differ, and pixels the fan changed at all.
 struct Outcome {
     int differing = 0, drawn = 0;
+    bool in_sight = false;  // what Painter says of the fan before drawing it
 };
 
 Outcome compare_with_sdl(const Fan& f, Uint32 format) {
@@ -60,6 +62,7 @@ Outcome compare_with_sdl(const Fan& f, Uint32 format) {
     const engine::color tint{1.0f, 0.95f, 0.6f, 0.45f};
     const SDL_Rect clip{20, 15, kW - 60, kH - 40};
 
+    Outcome out;
     SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
     SDL_Surface* sdls = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
     SDL_Surface* under = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
@@ -71,6 +74,7 @@ Outcome compare_with_sdl(const Fan& f, Uint32 format) {
         present::Painter painter(r, sprites);
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
         if (f.clipped) SDL_RenderSetClipRect(r, &clip);
+        out.in_sight = painter.in_sight(points);
         painter.triangles(points, indices, tint, fade);
         SDL_RenderFlush(r);
         SDL_DestroyRenderer(r);
@@ -92,7 +96,6 @@ Outcome compare_with_sdl(const Fan& f, Uint32 format) {
         SDL_RenderFlush(r);
         SDL_DestroyRenderer(r);
     }
-    Outcome out;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const int at = y * (ours->pitch / 4) + x;
@@ -120,6 +123,61 @@ TEST(SoftwareFan, FadingFansGiveTheTrianglesOwnPixels) {
             EXPECT_EQ(o.differing, 0) << f.name << " in " << SDL_GetPixelFormatName(format);
             EXPECT_GT(o.drawn, 500) << f.name << " draws something";
         }
+}
+
+// A cone is left out before it is prepared only when none of its pixels would show: off the
+// picture, or on it but outside the clip. One that reaches in by a pixel is drawn.
+TEST(SoftwareFan, OnlyConesThatCannotShowAreLeftOut) {
+    struct Sight {
+        Fan fan;
+        bool shows;
+    };
+    const Sight cases[] = {
+        {{"left of the picture", {-150.5f, 100}, 100, 2.5f, 3.8f, 16, false}, false},
+        {{"below the picture", {160, kH + 40.5f}, 35, 0.3f, 2.8f, 16, false}, false},
+        {{"right of it, pointing away", {kW + 3.2f, 20}, 300, -1.2f, 1.2f, 16, false}, false},
+        {{"on the picture, outside the clip", {4.5f, 4.5f}, 12, 0.2f, 1.3f, 8, true}, false},
+        {{"its rim reaching in from the left", {-60.5f, 100.5f}, 64, -0.05f, 0.05f, 4, false}, true},
+        {{"its rim reaching into the clip", {10.5f, 60.5f}, 14, -0.1f, 0.1f, 4, true}, true},
+        {{"across the top edge", {100.5f, -30.5f}, 60, 1.2f, 1.9f, 16, false}, true},
+    };
+    for (const Sight& c : cases) {
+        Outcome o = compare_with_sdl(c.fan, SDL_PIXELFORMAT_RGB888);
+        EXPECT_EQ(o.in_sight, c.shows) << c.fan.name;
+        EXPECT_EQ(o.drawn > 0, c.shows) << c.fan.name << ": SDL's own triangles";
+        EXPECT_EQ(o.differing, 0) << c.fan.name;
+    }
+}
+
+// Corners of different colours (not what the cones use, but what the fan drawer takes): the
+// colours are interpolated across each triangle exactly as SDL's own triangles do.
+TEST(SoftwareFan, CornersOfDifferentColoursGiveTheTrianglesOwnPixels) {
+    const SDL_Vertex v[] = {{{40.3f, 30.6f}, {250, 20, 10, 230}, {0, 0}},
+                            {{290.8f, 60.1f}, {10, 240, 30, 90}, {0, 0}},
+                            {{150.2f, 190.7f}, {30, 60, 250, 160}, {0, 0}},
+                            {{20.5f, 170.2f}, {250, 20, 10, 20}, {0, 0}}};
+    const int idx[] = {0, 1, 2, 0, 2, 3};
+    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* sdls = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
+    pattern(ours), pattern(sdls);
+    for (SDL_Surface* s : {ours, sdls}) {
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        present::SoftwareFan fan(r);
+        if (s == ours) EXPECT_TRUE(fan.draw(v, 4, idx, 6));
+        else SDL_RenderGeometry(r, nullptr, v, 4, idx, 6);
+        SDL_RenderFlush(r);
+        SDL_DestroyRenderer(r);
+    }
+    int differing = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int at = y * (ours->pitch / 4) + x;
+            differing += (static_cast<Uint32*>(ours->pixels)[at] & 0xffffff) !=
+                         (static_cast<Uint32*>(sdls->pixels)[at] & 0xffffff);
+        }
+    EXPECT_EQ(differing, 0);
+    SDL_FreeSurface(ours), SDL_FreeSurface(sdls);
 }
 
 }  // namespace
