@@ -86,7 +86,10 @@ void Physics::step(double dt) {
 
 void Physics::dispatch_contacts() { impl_->contacts.dispatch(impl_->bodies); }
 
-void Physics::layer_changed() { impl_->index.index_dirty = true; }
+void Physics::layer_changed() {
+    impl_->index.index_dirty = true;
+    ++impl_->bodies.roster;
+}
 
 void Physics::set_query_index(bool on) { impl_->index.index_on = on; }
 
@@ -104,6 +107,21 @@ RaycastHit hit_inside(Collider& c, vec2 origin, vec2 dir) {
     out.object = &c.object();
     return out;
 }
+
+// A circle query's shape and bounds (a negative radius is a point with empty bounds).
+struct CircleQuery {
+    b2CircleShape shape;
+    b2Transform xf;
+    b2AABB box;
+    CircleQuery(vec2 center, float radius) : xf(b2Vec2(center.x, center.y), b2Rot(0)) {
+        shape.m_radius = std::max(radius, 0.0f);
+        box.lowerBound.Set(center.x - radius, center.y - radius);
+        box.upperBound.Set(center.x + radius, center.y + radius);
+    }
+    bool touches(b2Fixture& f) const {
+        return b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
+    }
+};
 
 }  // namespace
 
@@ -159,23 +177,34 @@ void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_
 }
 
 std::vector<Collider*> Physics::overlap_circle(vec2 center, float radius, uint32_t mask, bool hit_triggers) {
-    impl_->sync_shapes();
-    b2CircleShape shape;
-    shape.m_radius = std::max(radius, 0.0f);
-    b2Transform xf(b2Vec2(center.x, center.y), b2Rot(0));
-    b2AABB box;
-    box.lowerBound.Set(center.x - radius, center.y - radius);
-    box.upperBound.Set(center.x + radius, center.y + radius);
     std::vector<Collider*> out;
-    impl_->index.query_box(impl_->index.plan(mask, hit_triggers), box, kSkinReach, [&](Collider& c, b2Fixture& f) {
+    overlap_circle(center, radius, out, mask, hit_triggers);
+    return out;
+}
+
+void Physics::overlap_circle(vec2 center, float radius, std::vector<Collider*>& out, uint32_t mask, bool hit_triggers) {
+    impl_->sync_shapes();
+    const CircleQuery q(center, radius);
+    out.clear();
+    impl_->index.query_box(impl_->index.plan(mask, hit_triggers), q.box, kSkinReach, [&](Collider& c, b2Fixture& f) {
         // A tile map's other cells add nothing once one of them is in.
         if (!out.empty() && out.back() == &c) return true;
-        if (b2TestOverlap(&shape, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform())) out.push_back(&c);
+        if (q.touches(f)) out.push_back(&c);
         return true;
     });
     std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->physics_id() < b->physics_id(); });
     out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+}
+
+bool Physics::overlaps_circle(vec2 center, float radius, uint32_t mask, bool hit_triggers) {
+    impl_->sync_shapes();
+    const CircleQuery q(center, radius);
+    bool hit = false;
+    impl_->index.query_box(impl_->index.plan(mask, hit_triggers), q.box, kSkinReach, [&](Collider&, b2Fixture& f) {
+        hit = q.touches(f);
+        return !hit;
+    });
+    return hit;
 }
 
 bool Physics::overlap_box(vec2 center, vec2 half, uint32_t mask, bool hit_triggers) {
@@ -201,6 +230,7 @@ void Physics::add_collider(Collider& c) {
     if (c.follows_tile_map())
         impl_->index.tile_colliders.push_back({static_cast<TileMapCollider*>(&c), &rec, {}, false});
     else ++rec.plain_colliders;
+    ++impl_->bodies.roster;
     impl_->bodies.fresh_records = true;
     impl_->index.index_dirty = true;
 }
@@ -212,6 +242,7 @@ void Physics::remove_collider(Collider& c) {
         // The collider is being destroyed: its own fixture lists may be gone already.
         if (rec.body) impl_->bodies.destroy_fixtures_of(*rec.body, &c);
         if (std::erase(rec.colliders, &c) && !c.follows_tile_map()) --rec.plain_colliders;
+        ++impl_->bodies.roster;
     }
     impl_->index.unindex(c);
     impl_->index.index_dirty = true;

@@ -80,6 +80,11 @@ public:
     // Every collider touching the circle, each once, in the order they were registered.
     std::vector<Collider*> overlap_circle(vec2 center, float radius, uint32_t layer_mask = LayerTable::all,
                                           bool hit_triggers = true);
+    // The same list into `out` (emptied first), for callers that ask every frame and keep one.
+    void overlap_circle(vec2 center, float radius, std::vector<Collider*>& out, uint32_t layer_mask = LayerTable::all,
+                        bool hit_triggers = true);
+    // True when overlap_circle would list anything; stops at the first collider found.
+    bool overlaps_circle(vec2 center, float radius, uint32_t layer_mask = LayerTable::all, bool hit_triggers = true);
     // True when any shape on the mask overlaps the box (centre, half extents), axis aligned.
     bool overlap_box(vec2 center, vec2 half_extents, uint32_t layer_mask, bool hit_triggers = true);
     // overlap_box for each of a row of equal boxes (a navigation scan), into hits[i].

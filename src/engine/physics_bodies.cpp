@@ -33,6 +33,7 @@ const std::vector<Physics::Bodies::BodyRecord*>& Physics::Bodies::in_order() {
         for (auto& [id, rec] : records) ordered.push_back(&rec);
         ordered_stale = false;
         enabled_stale = true;
+        ++roster;
     }
     return ordered;
 }
@@ -46,6 +47,7 @@ void Physics::Bodies::sync_all(uint64_t shown_or_hidden) {
             if (rec->body && rec->enabled) enabled_records.push_back(rec);
         enabled_stale = false;
         synced_at = shown_or_hidden;
+        ++roster;
     } else {
         for (BodyRecord* rec : enabled_records) sync_record(*rec);
     }
@@ -79,6 +81,7 @@ void Physics::Bodies::ensure_body(BodyRecord& rec) {
     rec.last_pos = p;
     rec.last_angle = angle;
     rec.enabled = def.enabled;
+    ++roster;
     if (rec.rb) {
         rec.rb->body_ = rec.body;
         rec.rb->set_velocity(rec.rb->velocity_);
@@ -103,6 +106,7 @@ void Physics::Bodies::sync_record(BodyRecord& rec) {
     if (active != rec.enabled) {
         rec.body->SetEnabled(active);
         rec.enabled = active;
+        ++roster;
     }
     if (!active) return;
     // Unmoved since the last sync, the object is where its body was put then (a write back that
@@ -184,6 +188,7 @@ void Physics::Bodies::drop_if_empty(uint64_t object_id) {
     if (it->second.body) world.DestroyBody(it->second.body);
     records.erase(it);
     ordered_stale = true;
+    ++roster;
 }
 
 }  // namespace engine

@@ -91,6 +91,11 @@ struct Physics::Bodies {
     bool enabled_stale = true;
     uint64_t synced_at = 0;  // the world's count of objects shown or hidden at the last full sync
 
+    // Moves whenever a record may have come into or gone out of the query index's trees or changed
+    // its layer there: the lists above rebuilt, a body made, shown or hidden, a circle or box
+    // collider added or removed, an object's layer changed.
+    uint64_t roster = 0;
+
     void sync_all(uint64_t shown_or_hidden);
 
     FixtureSetup setup_for(const BodyRecord& rec, const Collider& c) const {

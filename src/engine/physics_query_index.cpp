@@ -75,12 +75,10 @@ void Physics::QueryIndex::refresh_trees(uint32_t layers) {
     ++tree_stamp;
     // The enabled bodies: those of the last full sync, unless records came or went since.
     const auto& records_now = bodies.enabled_stale || bodies.ordered_stale ? bodies.in_order() : bodies.enabled_records;
-    for (BodyRecord* rec : records_now) {
-        b2Body* b = rec->body;
-        if (!b || rec->plain_colliders == 0 || !rec->enabled) continue;  // hidden: out of the queries
-        int layer = clamp_layer(rec->object->layer());
-        if (!(layers & (1u << layer))) continue;
-        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+    for (uint32_t place : places_in(records_now, layers)) {
+        const BodyRecord* rec = records_now[place];
+        const int layer = clamp_layer(rec->object->layer());
+        for (b2Fixture* f = rec->body->GetFixtureList(); f; f = f->GetNext()) {
             Collider* c = owner_of(f);
             if (c && !c->follows_tile_map()) index_fixture(*c, *f, layer);
         }
@@ -97,6 +95,29 @@ void Physics::QueryIndex::refresh_trees(uint32_t layers) {
         c->query_.listed = false;
     }
     indexed.resize(keep);
+}
+
+const std::vector<uint32_t>& Physics::QueryIndex::places_in(const std::vector<BodyRecord*>& records, uint32_t layers) {
+    if (!places_known || places_of != &records || places_roster != bodies.roster) {
+        for (auto& list : layer_places) list.clear();
+        for (uint32_t i = 0; i < records.size(); ++i) {
+            const BodyRecord* rec = records[i];
+            if (!rec->body || rec->plain_colliders == 0 || !rec->enabled) continue;  // hidden: out of the queries
+            layer_places[clamp_layer(rec->object->layer())].push_back(i);
+        }
+        places_of = &records;
+        places_roster = bodies.roster;
+        places_known = true;
+    }
+    if (std::has_single_bit(layers)) return layer_places[std::countr_zero(layers)];
+    // Several layers: their records in the list's order, as one walk of it would meet them.
+    wanted_places.clear();
+    for (uint32_t left = layers; left; left &= left - 1) {
+        const auto& list = layer_places[std::countr_zero(left)];
+        wanted_places.insert(wanted_places.end(), list.begin(), list.end());
+    }
+    std::sort(wanted_places.begin(), wanted_places.end());
+    return wanted_places;
 }
 
 bool Physics::QueryIndex::view_of(const TileEntry& e, GridView& g) {

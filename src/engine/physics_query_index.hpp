@@ -233,6 +233,15 @@ struct Physics::QueryIndex {
     // Brings the trees of the layers in line with the fixtures of the enabled bodies, which is
     // what Box2D's own tree holds; shapes gone since their last refresh leave.
     void refresh_trees(uint32_t layers);
+    // The places in the walked list of the records each layer's trees take shapes from (a body, a
+    // circle or box collider, enabled), kept while that list and the bodies' roster stay: after
+    // every step one query or two refresh a layer of few bodies among many.
+    std::array<std::vector<uint32_t>, LayerTable::count> layer_places;
+    const void* places_of = nullptr;
+    uint64_t places_roster = 0;
+    bool places_known = false;
+    std::vector<uint32_t> wanted_places;  // the places of the layers of one refresh, in order
+    const std::vector<uint32_t>& places_in(const std::vector<physics_detail::BodyRecord*>& records, uint32_t layers);
     // The view of a tile map collider's cells, false when its shapes are out of the queries.
     static bool view_of(const TileEntry& e, GridView& g);
 

@@ -54,7 +54,7 @@ void EnemySight::on_late_frame() {
     // The farmer can be seen only by a wolf not chasing him yet, and only within the rays' reach:
     // otherwise no ray could tell the wolf anything.
     bool looking = listener && listener->LooksForFarmer() &&
-                   !physics.overlap_circle(origin.xy(), viewDistance + kReachSlack, PlayerMask).empty();
+                   physics.overlaps_circle(origin.xy(), viewDistance + kReachSlack, PlayerMask);
     if (looking) physics.raycasts(origin.xy(), dirs, viewDistance, seens, PlayerMask);
 
     if (!mesh) mesh = std::make_unique<SightMesh>();

@@ -47,7 +47,8 @@ void FieldOfView::FindVisibleTargets() {
     vec3 eye = object().position();
     float sight = sightDegree * engine::deg_to_rad;
     vec3 f{std::cos(sight), std::sin(sight), 0};
-    for (engine::Collider* col : physics.overlap_circle(eye.xy(), viewRadius, targetMask)) {
+    physics.overlap_circle(eye.xy(), viewRadius, inReach, targetMask);
+    for (engine::Collider* col : inReach) {
         engine::SceneObject* t = &col->object();
         vec3 u = (t->position() - eye).normalized();
         // The components of f meet u crosswise: with a sight of 0 this is the compass cone

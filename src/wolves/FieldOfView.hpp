@@ -57,5 +57,6 @@ private:
     std::vector<engine::vec2> rayDirs;   // the lines' rays, kept from frame to frame
     std::vector<engine::vec3> lineDirs;  // and the lines' own directions
     std::vector<engine::RaycastHit> rayHits;
+    std::vector<engine::Collider*> inReach;                   // the latest look's colliders, its room kept for the next
     float dirsSight = 0, dirsAngle = 0, dirsResolution = -1;  // what the directions were made for
 };

@@ -128,6 +128,7 @@ TEST(PhysicsQueryIndex, AnswersAsBox2DsOwnTreeWhateverTheShapesWentThrough) {
     std::mt19937& rng = farm.rng;
 
     int rays_hit = 0, overlaps = 0;
+    std::vector<Collider*> kept;  // one list for every circle asked, as a wolf keeps its own
     for (int round = 0; round < 40; ++round) {
         if (round % 3 == 0) farm.w.frame(0.05);  // steps move the bodies
         farm.meddle();
@@ -154,6 +155,11 @@ TEST(PhysicsQueryIndex, AnswersAsBox2DsOwnTreeWhateverTheShapesWentThrough) {
                 overlaps += !hits.empty();
                 return hits;
             });
+            // The kept list holds this circle's colliders only, and the yes-or-no question agrees.
+            p.overlap_circle(from, radius, kept, mask, triggers);
+            EXPECT_EQ(kept, p.overlap_circle(from, radius, mask, triggers));
+            Both(p, [&] { return p.overlaps_circle(from, radius, mask, triggers); });
+            EXPECT_EQ(p.overlaps_circle(from, radius, mask, triggers), !kept.empty());
             vec2 half{farm.real(0, 1.5f), farm.real(0, 1.5f)};
             Both(p, [&] { return p.overlap_box(from, half, mask, triggers); });
             // A fan of rays from one origin answers ray by ray as raycast does.
@@ -190,6 +196,72 @@ TEST(PhysicsQueryIndex, RemovedShapesAndObjectsLeaveTheIndexAtOnce) {
     EXPECT_FALSE(p.raycast({0, 0}, {1, 0}, 10, 1u << 0)) << "a new layer counts before the next step";
     EXPECT_EQ(p.raycast({0, 0}, {1, 0}, 10, 1u << 3).object, &b);
     EXPECT_EQ(p.overlap_circle({4, 0}, 0.1f, 1u << 3).size(), 1u);
+}
+
+// A layer's tree takes its shapes from the bodies last found on that layer among many: every
+// change of who is on which layer must show in the next query, step or not.
+TEST(PhysicsQueryIndex, ALayersTreeFollowsEveryBodyComingGoingOrChangingLayer) {
+    World w;
+    Physics& p = w.physics();
+    for (int i = 0; i < 40; ++i) {  // a crowd on layer 1, so that the layers' lists are worth keeping
+        SceneObject& o = w.create_object("crowd" + std::to_string(i));
+        o.set_layer(1);
+        o.set_position({static_cast<float>(i), 5});
+        o.add_component<RigidBody>(BodyType::kinematic);
+        o.add_component<CircleCollider>(0.3f);
+    }
+    SceneObject& s = w.create_object("subject");
+    s.set_layer(2);
+    s.set_position({0, 0});
+    s.add_component<RigidBody>(BodyType::kinematic);  // a body with no shape yet
+    SceneObject* other = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool step;                 // a frame between the change and the query
+        int layer;                 // the layer asked about at the subject's place
+        bool subject_there;        // the subject's shape is found there
+        bool other_there = false;  // so is the newcomer's at (3, 0)
+    };
+    const Case cases[] = {
+        {"a body with no shape", [] {}, true, 2, false},
+        {"a circle given to it", [&] { s.add_component<CircleCollider>(0.5f); }, true, 2, true},
+        {"moved to layer 3", [&] { s.set_layer(3); }, false, 3, true},
+        {"not on its old layer", [] {}, false, 2, false},
+        {"hidden", [&] { s.set_active(false); }, true, 3, false},
+        {"shown again", [&] { s.set_active(true); }, true, 3, true},
+        {"back on layer 2 while hidden",
+         [&] {
+             s.set_active(false);
+             w.frame(0.02);
+             s.set_layer(2);
+             s.set_active(true);
+         },
+         true, 2, true},
+        {"a newcomer on its layer",
+         [&] {
+             other = &w.create_object("newcomer");
+             other->set_layer(2);
+             other->set_position({3, 0});
+             other->add_component<BoxCollider>();
+         },
+         true, 2, true, true},
+        {"its circle turned off", [&] { s.get_component<CircleCollider>()->enabled = false; }, true, 2, false, true},
+        {"the newcomer gone", [&] { w.destroy(*other); }, true, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        if (c.step) w.frame(0.02);
+        for (bool indexed : {true, false}) {
+            p.set_query_index(indexed);
+            const uint32_t mask = 1u << c.layer;
+            EXPECT_EQ(p.overlaps_circle({0, 0}, 0.2f, mask), c.subject_there) << c.what << (indexed ? "" : ", Box2D");
+            EXPECT_EQ(p.raycast({0, -2}, {0, 1}, 4, mask).object == &s, c.subject_there) << c.what;
+            EXPECT_EQ(p.overlaps_circle({3, 0}, 0.2f, mask), c.other_there) << c.what << (indexed ? "" : ", Box2D");
+            EXPECT_TRUE(p.overlaps_circle({7, 5}, 0.2f, 1u << 1)) << c.what << ": the crowd stays";
+        }
+        p.set_query_index(true);
+    }
 }
 
 // A wolf that stands still casts the same fan frame after frame, and the answers may be kept: they
