@@ -85,6 +85,8 @@ public:
             if (o->moved_at_ > tick) return true;
         return false;
     }
+    // Whether this object itself moved or changed parent since the tick, its parents left aside.
+    bool moved_itself_since(uint64_t tick) const { return moved_at_ > tick; }
 
     // Components.
     template <class T, class... Args>

@@ -1,18 +1,71 @@
 #include "hud/ControlClearance.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "engine/scene_object.hpp"
 #include "engine/widgets.hpp"
+#include "engine/world.hpp"
 
 // A rect walks its widget's transforms; the HUD's controls seldom move, so one found stays good
 // until the widget or a parent moves or the widget is resized.
-bool ControlClearance::up_to_date(const Control& c) {
+bool ControlClearance::up_to_date(const Control& c, bool unmoved) {
     return c.known && c.size.x == c.widget->size.x && c.size.y == c.widget->size.y && c.pivot.x == c.widget->pivot.x &&
-           c.pivot.y == c.widget->pivot.y && !c.widget->object().moved_since(c.placed_at);
+           c.pivot.y == c.widget->pivot.y && (unmoved || !c.widget->object().moved_since(c.placed_at));
+}
+
+bool ControlClearance::unmoved_since_last(const std::vector<engine::Widget*>& controls) const {
+    if (!family_known_ || controls.size() != family_of_.size()) return false;
+    for (size_t k = 0; k < controls.size(); ++k)
+        if (controls[k] != family_of_[k]) return false;
+    for (const engine::SceneObject* o : family_)
+        if (o->moved_itself_since(family_at_)) return false;
+    return true;
+}
+
+void ControlClearance::list_family(const std::vector<engine::Widget*>& controls) {
+    std::vector<std::pair<int, const engine::SceneObject*>> found;
+    for (const engine::Widget* w : controls) {
+        if (!w) continue;
+        std::vector<const engine::SceneObject*> chain;
+        for (const engine::SceneObject* o = &w->object(); o; o = o->parent()) chain.push_back(o);
+        for (size_t d = 0; d < chain.size(); ++d) found.emplace_back(static_cast<int>(chain.size() - d), chain[d]);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : std::less<>()(a.second, b.second);
+    });
+    family_.clear();
+    for (size_t k = 0; k < found.size(); ++k)
+        if (k == 0 || found[k].second != found[k - 1].second) family_.push_back(found[k].second);
+    family_of_.assign(controls.begin(), controls.end());
+    family_known_ = true;
+}
+
+bool ControlClearance::resized_since_last() const {
+    for (const Control& c : controls_)
+        if (c.current && (c.size.x != c.widget->size.x || c.size.y != c.widget->size.y ||
+                          c.pivot.x != c.widget->pivot.x || c.pivot.y != c.widget->pivot.y))
+            return true;
+    return false;
 }
 
 const std::vector<engine::rect>& ControlClearance::rects(const std::vector<engine::Widget*>& controls) {
+    // A control found good at the last call, with none of the family moved since, is good still.
+    const bool unmoved = unmoved_since_last(controls);
+    if (!unmoved) list_family(controls);
+    // Nothing in the world shown or hidden, moved or resized since: the same controls show the
+    // same rects.
+    const engine::World* world = nullptr;
+    for (const engine::Widget* w : controls)
+        if (w) {
+            world = &w->object().world();
+            break;
+        }
+    const uint64_t shown_at = world ? world->shown_or_hidden() : 0;
+    if (unmoved && shown_at == shown_at_ && !resized_since_last()) return shown_;
+    shown_at_ = shown_at;
     controls_.resize(controls.size());
     shown_.clear();
     for (size_t k = 0; k < controls.size(); ++k) {
@@ -21,16 +74,20 @@ const std::vector<engine::rect>& ControlClearance::rects(const std::vector<engin
             c = Control{};
             c.widget = controls[k];
         }
+        const bool was_current = c.current;
+        c.current = false;
         if (!c.widget || !c.widget->shown()) continue;
-        if (!up_to_date(c)) {
+        if (!up_to_date(c, unmoved && was_current)) {
             c.placed_at = engine::SceneObject::transform_clock();
             c.rect = c.widget->screen_rect();
             c.size = c.widget->size;
             c.pivot = c.widget->pivot;
             c.known = true;
         }
+        c.current = true;
         shown_.push_back(c.rect);
     }
+    family_at_ = engine::SceneObject::transform_clock();
     return shown_;
 }
 

@@ -117,11 +117,14 @@ TEST(MarkerControlRects, FollowWhateverMovesTheControls) {
     engine::SceneObject& bar = hud.add_child("Bar");
     engine::Image& button = bar.add_child("Button").add_component<engine::Image>();
     engine::Image& gold = hud.add_child("Gold").add_component<engine::Image>();
+    engine::SceneObject& panel = world.create_object("Panel");
+    engine::Image& key = panel.add_child("Key").add_component<engine::Image>();
     world.end_build();
     button.size = {80, 40};
     bar.set_local_position({600, 40, 0});
     gold.object().set_local_position({100, 680, 0});
-    const std::vector<engine::Widget*> controls{&button, nullptr, &gold};
+    key.size = {30, 30};
+    std::vector<engine::Widget*> controls{&button, nullptr, &gold};
 
     ControlClearance clearance;
     struct Change {
@@ -161,6 +164,27 @@ TEST(MarkerControlRects, FollowWhateverMovesTheControls) {
          }},
         {"the bar shown", [&] { bar.set_active(true); }},
         {"the gold re-parented under the bar", [&] { gold.object().set_parent(&bar); }},
+        {"the hud moved the gold through its new parent",
+         [&] {
+             hud.set_local_position({5, 5, 0});
+         }},
+        {"the bar hidden again", [&] { bar.set_active(false); }},
+        {"the hud moved while the bar was hidden",
+         [&] {
+             hud.set_local_position({9, 9, 0});
+         }},
+        {"the bar shown again", [&] { bar.set_active(true); }},
+        {"the gold back under the hud", [&] { gold.object().set_parent(&hud); }},
+        {"the bar moved after the gold left it",
+         [&] {
+             bar.set_local_position({320, 90, 0});
+         }},
+        {"a key in a panel of its own joins the list", [&] { controls.push_back(&key); }},
+        {"the key's panel moved",
+         [&] {
+             panel.set_local_position({50, 300, 0});
+         }},
+        {"nothing changed again", [] {}},
     };
     for (const Change& c : changes) {
         c.apply();

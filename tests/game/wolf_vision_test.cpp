@@ -198,6 +198,39 @@ TEST(WolfSightCone, TheMeshIsAFanOf21RaysCutByObstacles) {
     EXPECT_EQ(display->triangles.size(), 60u);
 }
 
+// Showing a mesh gives the display the mesh's triangles whatever it held: another fan's, an edited
+// copy of the same size, more or fewer; a mesh changed in place is followed at its next showing.
+TEST(WolfSightCone, TheDisplayTakesTheMeshsTrianglesWhateverItHeld) {
+    struct Case {
+        const char* name;
+        std::vector<int> shown, mesh;
+    };
+    const Case cases[] = {
+        {"an empty display", {}, {0, 1, 2, 0, 2, 3}},
+        {"the same count in another order", {0, 2, 1, 0, 3, 2}, {0, 1, 2, 0, 2, 3}},
+        {"one index changed", {0, 1, 2, 0, 2, 4}, {0, 1, 2, 0, 2, 3}},
+        {"more triangles than the mesh", {0, 1, 2, 0, 2, 3, 0, 3, 4}, {0, 1, 2}},
+        {"a mesh emptied", {0, 1, 2}, {}},
+        {"the same triangles", {0, 1, 2, 0, 2, 3}, {0, 1, 2, 0, 2, 3}},
+    };
+    ActorWorld w;
+    auto& display = w.world.create_object("Fan").add_component<engine::MeshDisplay>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SightMesh mesh;
+        mesh.triangles = c.mesh;
+        mesh.vertices.assign(5, vec3{1, 2, 0});
+        display.triangles = c.shown;
+        mesh.ShowOn(&display);
+        EXPECT_EQ(display.triangles, c.mesh);
+        EXPECT_EQ(display.vertices, std::vector<engine::vec2>(5, engine::vec2{1, 2}));
+        // The mesh changed in place after it was shown: the next showing follows it.
+        for (int& t : mesh.triangles) t += 1;
+        mesh.ShowOn(&display);
+        EXPECT_EQ(display.triangles, mesh.triangles);
+    }
+}
+
 // The cone keeps the rays of its last two aims: turning back and forth between two, and on to a
 // third, every frame's fan runs from the aim of that frame.
 TEST(WolfSightCone, TurningBackAndForthTheFanFollowsEveryAim) {
