@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "present/DrawState.hpp"
+#include "present/RendererChoice.hpp"
 #include "present/TintCache.hpp"
 
 namespace present {
@@ -38,9 +39,7 @@ struct TextureLook {
 }  // namespace
 
 CopyCache::CopyCache(SDL_Renderer* renderer, TintCache* tints) : renderer_(renderer), tints_(tints) {
-    SDL_RendererInfo info{};
-    useful_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
-              (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    useful_ = is_software_renderer(renderer_, true);
 }
 
 CopyCache::~CopyCache() {

@@ -8,6 +8,7 @@
 #include "engine/scene_object.hpp"
 #include "engine/tile_map.hpp"
 #include "present/Painter.hpp"
+#include "present/RendererChoice.hpp"
 #include "present/SpriteCache.hpp"
 
 namespace present {
@@ -23,9 +24,7 @@ MapTiles::MapTiles(SDL_Renderer* renderer, Painter& painter, SpriteCache& sprite
     usable_ = renderer_ && SDL_RenderTargetSupported(renderer_);
     // SDL's software renderer draws into the window's pixels, which have no alpha: pieces without
     // alpha are copied there as they are, where pieces with alpha are converted pixel by pixel.
-    SDL_RendererInfo info{};
-    if (usable_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
-        piece_format_ = SDL_PIXELFORMAT_RGB888;
+    if (usable_ && is_software_renderer(renderer_)) piece_format_ = SDL_PIXELFORMAT_RGB888;
 }
 
 MapTiles::~MapTiles() { forget_all(); }

@@ -52,6 +52,12 @@ SDL_Renderer* software(SDL_Window* window, engine::Log& log, const std::string& 
 
 }  // namespace
 
+bool is_software_renderer(SDL_Renderer* renderer, bool with_targets) {
+    SDL_RendererInfo info{};
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+           (!with_targets || (info.flags & SDL_RENDERER_TARGETTEXTURE));
+}
+
 SDL_Renderer* make_window_renderer(SDL_Window* window, engine::Log& log) {
     const bool by_hand = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     if (!by_hand && is_desktop_video() && !has_graphics_device())

@@ -16,4 +16,8 @@ namespace present {
 // SDL_RENDER_DRIVER still picks a driver by hand. The choice is logged.
 SDL_Renderer* make_window_renderer(SDL_Window* window, engine::Log& log);
 
+// Whether `renderer` is SDL's software one (with target textures, when `with_targets`): where the
+// kept copies and hand-drawn fans pay, since every blended pixel costs the CPU.
+bool is_software_renderer(SDL_Renderer* renderer, bool with_targets = false);
+
 }  // namespace present

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "present/RendererChoice.hpp"
+
 namespace present {
 
 namespace {
@@ -127,10 +129,7 @@ bool SoftwareFan::plain_view() const {
     return sx == 1 && sy == 1 && view.x == 0 && view.y == 0;
 }
 
-SoftwareFan::SoftwareFan(SDL_Renderer* renderer) : renderer_(renderer) {
-    SDL_RendererInfo info{};
-    useful_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-}
+SoftwareFan::SoftwareFan(SDL_Renderer* renderer) : renderer_(renderer) { useful_ = is_software_renderer(renderer_); }
 
 SoftwareFan::~SoftwareFan() {
     if (scratch_) SDL_DestroyTexture(scratch_);

@@ -9,6 +9,7 @@
 #endif
 
 #include "present/DrawState.hpp"
+#include "present/RendererChoice.hpp"
 
 namespace present {
 
@@ -62,9 +63,7 @@ void TintBlender::blend_row(const Uint32* src, Uint32* dst, int n, Uint32 mod) {
 }
 
 TintBlender::TintBlender(SDL_Renderer* renderer, SDL_Surface* output) : renderer_(renderer), given_output_(output) {
-    SDL_RendererInfo info{};
-    useful_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
-              (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    useful_ = is_software_renderer(renderer_, true);
 }
 
 TintBlender::~TintBlender() = default;

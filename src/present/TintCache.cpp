@@ -3,13 +3,12 @@
 #include <SDL.h>
 
 #include "present/DrawState.hpp"
+#include "present/RendererChoice.hpp"
 
 namespace present {
 
 TintCache::TintCache(SDL_Renderer* renderer, SDL_Surface* output) : renderer_(renderer), blender_(renderer, output) {
-    SDL_RendererInfo info{};
-    useful_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
-              (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    useful_ = is_software_renderer(renderer_, true);
 }
 
 TintCache::~TintCache() {
