@@ -71,8 +71,11 @@ public:
         local_.rotation = r;
         transform_changed();
     }
-    Affine world_matrix() const;
-    vec3 position() const;
+    Affine world_matrix() const { return kept_world_matrix(); }
+    vec3 position() const {
+        if (!parent_) return local_.position;
+        return parent_->kept_world_matrix().apply(local_.position);
+    }
     void set_position(vec3 p);
     float rotation_z() const;  // world degrees
     void set_rotation_z(float degrees);
@@ -159,8 +162,13 @@ private:
     mutable Affine local_m_;
     mutable bool local_m_ok_ = false;
     // The world matrix as last worked out, at clock tick world_at_: still this object's unless it
-    // or a parent moved since (0: never worked out; every object moved after tick 0).
-    const Affine& kept_world_matrix() const;
+    // or a parent moved since (0: never worked out; every object moved after tick 0). The kept one
+    // is taken inline (positions are asked many times a frame); the multiplying is out of line.
+    const Affine& kept_world_matrix() const {
+        if (!moved_since(world_at_)) return world_m_;
+        return work_out_world_matrix();
+    }
+    const Affine& work_out_world_matrix() const;
     mutable Affine world_m_;
     mutable uint64_t world_at_ = 0;
     // Its inverse, kept the same way (children placed in the world ask it every frame).
