@@ -302,7 +302,7 @@ engine::Routine WolfMgr::WolfDirection() {
         vec3 d = (here - prevPos).normalized();
         const std::array<uint32_t, 3> bits{std::bit_cast<uint32_t>(d.x), std::bit_cast<uint32_t>(d.y),
                                            std::bit_cast<uint32_t>(d.z)};
-        if (!headingKnown || bits != headingBits) {
+        if (!headingKnown || bits[0] != headingBits[0] || bits[1] != headingBits[1] || bits[2] != headingBits[2]) {
             angle = GetAngleFromVectorFloat(d);
             headingBits = bits;
             headingKnown = true;
