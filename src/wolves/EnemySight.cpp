@@ -24,7 +24,8 @@ void EnemySight::on_late_frame() {
     if (!pos) return;
     auto& physics = world().physics();
     origin = pos->position();
-    AimRays();
+    aimAngle = startingAngle;
+    aimFov = fov;
     // The farmer can be seen only by a wolf not chasing him yet, and only within the rays' reach:
     // otherwise no ray could tell the wolf anything.
     const bool looking = listener && listener->LooksForFarmer() &&
@@ -34,6 +35,7 @@ void EnemySight::on_late_frame() {
         display->defer_shape(*this, origin.xy(), viewDistance);
         return;
     }
+    AimRays();
     // All the rays of a frame see the same shapes (telling the wolf about the farmer moves none of
     // them), so each kind is cast as one fan.
     physics.raycasts(origin.xy(), dirs, viewDistance, walls, layerMask, false);
@@ -42,13 +44,14 @@ void EnemySight::on_late_frame() {
 }
 
 void EnemySight::shape_mesh() {
+    AimRays();
     world().physics().raycasts(origin.xy(), dirs, viewDistance, walls, layerMask, false);
     BuildCone(false);
 }
 
 void EnemySight::AimRays() {
     constexpr size_t rays = rayCount + 1;
-    const uint32_t angleBits = std::bit_cast<uint32_t>(startingAngle), fovBits = std::bit_cast<uint32_t>(fov);
+    const uint32_t angleBits = std::bit_cast<uint32_t>(aimAngle), fovBits = std::bit_cast<uint32_t>(aimFov);
     if (dirsMade && (angleBits != dirsAngle || fovBits != dirsFov) && lastMade && angleBits == lastAngle &&
         fovBits == lastFov) {
         std::swap(dirs, lastDirs);
@@ -61,8 +64,8 @@ void EnemySight::AimRays() {
             lastFov = dirsFov;
             lastMade = true;
         }
-        float angle = startingAngle;
-        float step = fov / rayCount;
+        float angle = aimAngle;
+        float step = aimFov / rayCount;
         for (size_t ray = 0; ray < rays; ++ray) {
             dirs[ray] = GetVectorFromAngle(angle).xy();
             angle -= step;

@@ -50,6 +50,9 @@ private:
     void BuildCone(bool looking);
 
     engine::MeshDisplay* display = nullptr;
+    // The aim and width of the cone at this frame's late frame: the rays' directions are made from
+    // them when the rays are cast (in the frame, or when the cone is drawn).
+    float aimAngle = 0, aimFov = 80;
     // The rays' directions, made again only when the aim or the width of the cone changes.
     engine::vec2 dirs[rayCount + 1];
     uint32_t dirsAngle = 0, dirsFov = 0;  // the bits of startingAngle and fov they were made for
