@@ -24,8 +24,34 @@ void EnemySight::on_late_frame() {
     if (!pos) return;
     auto& physics = world().physics();
     origin = pos->position();
+    aimAngle = startingAngle;
+    aimFov = fov;
+    // The farmer can be seen only by a wolf not chasing him yet, and only within the rays' reach:
+    // otherwise no ray could tell the wolf anything.
+    const bool looking = listener && listener->LooksForFarmer() &&
+                         physics.overlaps_circle(origin.xy(), viewDistance + kReachSlack, PlayerMask);
+    if (!looking && display) {
+        // Only the picture needs the walls now: they are cast if and when the cone is drawn.
+        display->defer_shape(*this, origin.xy(), viewDistance);
+        return;
+    }
+    AimRays();
+    // All the rays of a frame see the same shapes (telling the wolf about the farmer moves none of
+    // them), so each kind is cast as one fan.
+    physics.raycasts(origin.xy(), dirs, viewDistance, walls, layerMask, false);
+    if (looking) physics.raycasts(origin.xy(), dirs, viewDistance, seens, PlayerMask);
+    BuildCone(looking);
+}
+
+void EnemySight::shape_mesh() {
+    AimRays();
+    world().physics().raycasts(origin.xy(), dirs, viewDistance, walls, layerMask, false);
+    BuildCone(false);
+}
+
+void EnemySight::AimRays() {
     constexpr size_t rays = rayCount + 1;
-    const uint32_t angleBits = std::bit_cast<uint32_t>(startingAngle), fovBits = std::bit_cast<uint32_t>(fov);
+    const uint32_t angleBits = std::bit_cast<uint32_t>(aimAngle), fovBits = std::bit_cast<uint32_t>(aimFov);
     if (dirsMade && (angleBits != dirsAngle || fovBits != dirsFov) && lastMade && angleBits == lastAngle &&
         fovBits == lastFov) {
         std::swap(dirs, lastDirs);
@@ -38,8 +64,8 @@ void EnemySight::on_late_frame() {
             lastFov = dirsFov;
             lastMade = true;
         }
-        float angle = startingAngle;
-        float step = fov / rayCount;
+        float angle = aimAngle;
+        float step = aimFov / rayCount;
         for (size_t ray = 0; ray < rays; ++ray) {
             dirs[ray] = GetVectorFromAngle(angle).xy();
             angle -= step;
@@ -48,15 +74,10 @@ void EnemySight::on_late_frame() {
         dirsFov = fovBits;
         dirsMade = true;
     }
-    // All the rays of a frame see the same shapes (telling the wolf about the farmer moves none of
-    // them), so each kind is cast as one fan.
-    physics.raycasts(origin.xy(), dirs, viewDistance, walls, layerMask, false);
-    // The farmer can be seen only by a wolf not chasing him yet, and only within the rays' reach:
-    // otherwise no ray could tell the wolf anything.
-    bool looking = listener && listener->LooksForFarmer() &&
-                   physics.overlaps_circle(origin.xy(), viewDistance + kReachSlack, PlayerMask);
-    if (looking) physics.raycasts(origin.xy(), dirs, viewDistance, seens, PlayerMask);
+}
 
+void EnemySight::BuildCone(bool looking) {
+    constexpr size_t rays = rayCount + 1;
     if (!mesh) mesh = std::make_unique<SightMesh>();
     std::vector<vec3>& vertices = mesh->vertices;
     vertices.resize(rays + 1);  // every vertex is written below
@@ -94,6 +115,7 @@ void EnemySight::on_late_frame() {
         }
     }
     mesh->ShowOn(display);
+    if (display) display->shape_made();
 }
 
 void EnemySight::SetAimDirection(vec3 aimDirection) { startingAngle = GetAngleFromVectorFloat(aimDirection); }
