@@ -13,6 +13,16 @@
 
 using engine::vec3;
 
+namespace {
+
+// `a` when `first`, else `b`, bit for bit and without a branch.
+float Pick(bool first, float a, float b) {
+    const uint32_t mask = 0u - static_cast<uint32_t>(first);
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
+}  // namespace
+
 void EnemySight::on_first_frame() {
     mesh = std::make_unique<SightMesh>();
     display = object().get_component<engine::MeshDisplay>();
@@ -94,11 +104,14 @@ void EnemySight::BuildCone(bool looking) {
     vertices[0] = origin;
     vec3* out = vertices.data() + 1;
     if (!looking) {
-        // Only the walls shape the cone.
+        // Only the walls shape the cone. Both ends are worked out and one is picked: whether a ray
+        // met a wall follows no pattern, and a guessed branch would be wrong every other ray.
         for (size_t ray = 0; ray < rays; ++ray) {
             const engine::RaycastHit& wall = walls[ray];
-            out[ray] =
-                wall ? vec3{wall.point.x, wall.point.y, 0} : origin + vec3{dirs[ray].x, dirs[ray].y, 0} * viewDistance;
+            const vec3 stopped{wall.point.x, wall.point.y, 0};
+            const vec3 reached = origin + vec3{dirs[ray].x, dirs[ray].y, 0} * viewDistance;
+            out[ray] = {Pick(wall.hit, stopped.x, reached.x), Pick(wall.hit, stopped.y, reached.y),
+                        Pick(wall.hit, stopped.z, reached.z)};
         }
     } else {
         for (size_t ray = 0; ray < rays; ++ray) {
