@@ -5,6 +5,7 @@
 namespace engine {
 
 void Skeleton::play(const std::string& name, bool loop) {
+    ++changes_;
     name_ = name;
     loop_ = loop;
     started_ = world().time().game_time;

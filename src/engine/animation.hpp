@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/component.hpp"
@@ -9,7 +10,12 @@ namespace engine {
 // motion; the game only asks what is playing and whether a one-shot has finished.
 class Skeleton : public Component {
 public:
+    Skeleton() { ++changes_; }
+    ~Skeleton() override { ++changes_; }
     void play(const std::string& name, bool loop);
+    // Ticks at every play of any skeleton and as one is made or goes: what was worked out from
+    // skeletons' animations still holds while the clock stands.
+    static uint64_t changes() { return changes_; }
     const std::string& current() const { return name_; }
     bool looping() const { return loop_; }
     // Game seconds since the animation began.
@@ -22,6 +28,7 @@ private:
     std::string name_;
     bool loop_ = true;
     double started_ = 0;
+    static inline uint64_t changes_ = 0;
 };
 
 // A state animator with named states; asking for the state it is in does not restart it.

@@ -65,6 +65,10 @@ void CircleCollider::sync_fixtures(b2Body& body, const FixtureSetup& s) {
         }
         return;
     }
+    build(body, s, center, r);
+}
+
+void CircleCollider::build(b2Body& body, const FixtureSetup& s, vec2 center, float r) {
     clear_fixtures(body);
     b2CircleShape shape;
     shape.m_p.Set(center.x, center.y);
@@ -93,6 +97,10 @@ void BoxCollider::sync_fixtures(b2Body& body, const FixtureSetup& s) {
         }
         return;
     }
+    build(body, s, center, half);
+}
+
+void BoxCollider::build(b2Body& body, const FixtureSetup& s, vec2 center, vec2 half) {
     clear_fixtures(body);
     b2PolygonShape shape;
     shape.SetAsBox(half.x, half.y, b2Vec2(center.x, center.y), 0);

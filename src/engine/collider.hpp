@@ -66,6 +66,8 @@ protected:
     void clear_fixtures(b2Body& body) override;
 
 private:
+    // A new fixture in place of the last (kept apart from the check above, which most syncs end in).
+    void build(b2Body& body, const FixtureSetup& setup, vec2 center, float r);
     b2Fixture* fixture_ = nullptr;
     vec2 built_center_;
     float built_radius_ = 0;
@@ -82,6 +84,7 @@ protected:
     void clear_fixtures(b2Body& body) override;
 
 private:
+    void build(b2Body& body, const FixtureSetup& setup, vec2 center, vec2 half);
     b2Fixture* fixture_ = nullptr;
     vec2 built_center_, built_half_;
     FixtureSetup built_;

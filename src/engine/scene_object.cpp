@@ -149,8 +149,7 @@ const Affine& SceneObject::local_matrix() const {
     return local_m_;
 }
 
-const Affine& SceneObject::kept_world_matrix() const {
-    if (!moved_since(world_at_)) return world_m_;
+const Affine& SceneObject::work_out_world_matrix() const {
     // Multiplied up the chain as always, so that a kept matrix has the same bits as a new one.
     Affine m = local_matrix();
     for (const SceneObject* p = parent_; p; p = p->parent_) m = p->local_matrix() * m;
@@ -159,19 +158,12 @@ const Affine& SceneObject::kept_world_matrix() const {
     return world_m_;
 }
 
-Affine SceneObject::world_matrix() const { return kept_world_matrix(); }
-
 const Affine& SceneObject::world_inverse() const {
     if (moved_since(world_inv_at_)) {
         world_inv_ = kept_world_matrix().inverse();
         world_inv_at_ = transform_clock_;
     }
     return world_inv_;
-}
-
-vec3 SceneObject::position() const {
-    if (!parent_) return local_.position;
-    return parent_->kept_world_matrix().apply(local_.position);
 }
 
 void SceneObject::set_position(vec3 p) {

@@ -16,7 +16,7 @@ namespace engine {
 class World;
 
 // An entity of the running scene: a node of the object tree with a transform and components.
-class SceneObject {
+class alignas(64) SceneObject {
 public:
     SceneObject(World& world, std::string name);
     ~SceneObject();
@@ -71,8 +71,11 @@ public:
         local_.rotation = r;
         transform_changed();
     }
-    Affine world_matrix() const;
-    vec3 position() const;
+    Affine world_matrix() const { return kept_world_matrix(); }
+    vec3 position() const {
+        if (!parent_) return local_.position;
+        return parent_->kept_world_matrix().apply(local_.position);
+    }
     void set_position(vec3 p);
     float rotation_z() const;  // world degrees
     void set_rotation_z(float degrees);
@@ -139,30 +142,41 @@ private:
     void stop_routines_below();
     std::unique_ptr<SceneObject> detach_child(SceneObject* child);
 
+    // What asking a placement reads comes first, in one cache line of the object: the parent,
+    // the ticks, the kept world matrix and the shown flags. A frame asks thousands of objects
+    // scattered over the heap for their places, and for little else.
     World* world_;
-    uint64_t id_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
+    SceneObject* parent_ = nullptr;
+    uint64_t moved_at_ = ++transform_clock_;
+    // The world matrix as last worked out, at clock tick world_at_: still this object's unless it
+    // or a parent moved since (0: never worked out; every object moved after tick 0). The kept one
+    // is taken inline (positions are asked many times a frame); the multiplying is out of line.
+    mutable uint64_t world_at_ = 0;
+    mutable Affine world_m_;
     bool active_self_ = true;
     bool active_ = true;
     bool destroyed_ = false;
     bool destroy_queued_ = false;  // in the world's queue of removals at the end of the frame
-    bool kept_alive_ = false;      // survives scene switches
-    SceneObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
     Transform local_;
+    int layer_ = 0;
+    uint64_t id_;
     // Affine::of(local_), kept until the transform changes: world matrices multiply the local ones
     // of a whole chain of parents many times a frame, and each costs a sine and a cosine.
     const Affine& local_matrix() const;
     mutable Affine local_m_;
     mutable bool local_m_ok_ = false;
-    // The world matrix as last worked out, at clock tick world_at_: still this object's unless it
-    // or a parent moved since (0: never worked out; every object moved after tick 0).
-    const Affine& kept_world_matrix() const;
-    mutable Affine world_m_;
-    mutable uint64_t world_at_ = 0;
+    bool kept_alive_ = false;  // survives scene switches
+    bool tearing_down_ = false;
+    mutable uint8_t next_found_ = 0;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    const Affine& kept_world_matrix() const {
+        if (!moved_since(world_at_)) return world_m_;
+        return work_out_world_matrix();
+    }
+    const Affine& work_out_world_matrix() const;
     // Its inverse, kept the same way (children placed in the world ask it every frame).
     const Affine& world_inverse() const;
     mutable Affine world_inv_;
@@ -172,15 +186,12 @@ private:
         moved_at_ = ++transform_clock_;
     }
     static inline uint64_t transform_clock_ = 0;
-    uint64_t moved_at_ = ++transform_clock_;
     // The components last found by type (none while the object is torn down).
     struct Found {
         const std::type_info* type = nullptr;
         void* component = nullptr;
     };
     mutable std::array<Found, 4> found_{};
-    mutable uint8_t next_found_ = 0;
-    bool tearing_down_ = false;
 };
 
 // For the optional parts of a layout: a missing object is never shown, and showing it does nothing.

@@ -1,6 +1,7 @@
 #include "engine/scheduler.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "engine/log.hpp"
@@ -205,9 +206,21 @@ void Scheduler::resume_physics_step() {
     std::vector<Waiter> due;
     due.swap(step_scratch_);  // keeps the capacity from step to step
     due.clear();
-    take_begun_before(physics_waiters_, step_seq_, WaitKind::physics_step, due);
+    // The list is in the order the waits began (each is appended as it begins): those begun
+    // before this step are its first ones, most steps all of them. Waits ended meanwhile stay
+    // listed until then; resuming skips them.
+    size_t begun = 0;
+    while (begun < physics_waiters_.size() && physics_waiters_[begun].seq <= step_seq_) ++begun;
+    if (begun == physics_waiters_.size()) {
+        due.swap(physics_waiters_);
+    } else {
+        const auto first_later = physics_waiters_.begin() + static_cast<std::ptrdiff_t>(begun);
+        due.assign(physics_waiters_.begin(), first_later);
+        physics_waiters_.erase(physics_waiters_.begin(), first_later);
+    }
     resume_sorted(due);
-    due.swap(step_scratch_);
+    due.clear();
+    due.swap(step_scratch_);  // the room of this step's list, for the next step's
 }
 
 void Scheduler::resume_end_of_frame() {

@@ -1,6 +1,8 @@
 #include "scenes/WolfLook.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "engine/animation.hpp"
@@ -25,7 +27,11 @@ void WolfLook::on_late_frame() {
     const bool caught = shown && shown->current() == kTrap;
     if (stunStars && stunStars->active_self() != caught) stunStars->set_active(caught);
     const size_t n = std::min({levelLooks.size(), levelSprites.size(), wolf->levelAnis.size()});
+    // Most frames no animation changed anywhere: the levels' skeletons are not visited at all.
+    if (LevelsAsLooked(n)) return;
     if (worn_.size() < n) worn_.resize(n, -1);
+    seenAnis_.assign(wolf->levelAnis.begin(), wolf->levelAnis.begin() + static_cast<ptrdiff_t>(n));
+    seenLooks_.assign(levelLooks.begin(), levelLooks.begin() + static_cast<ptrdiff_t>(n));
     for (size_t i = 0; i < n; ++i) {
         const engine::Skeleton* ani = wolf->levelAnis[i];
         if (!levelLooks[i] || !ani) continue;
@@ -36,4 +42,13 @@ void WolfLook::on_late_frame() {
         if (levelLooks[i]->sprite != look) levelLooks[i]->sprite = look;
         worn_[i] = dead;
     }
+    lookedAt_ = engine::Skeleton::changes();
+    looked_ = true;
+}
+
+bool WolfLook::LevelsAsLooked(size_t n) const {
+    if (!looked_ || lookedAt_ != engine::Skeleton::changes() || seenAnis_.size() != n) return false;
+    // The lists of pointers compared as bytes, a level at a time being the slower way to the same.
+    return n == 0 || (std::memcmp(seenAnis_.data(), wolf->levelAnis.data(), n * sizeof(engine::Skeleton*)) == 0 &&
+                      std::memcmp(seenLooks_.data(), levelLooks.data(), n * sizeof(engine::SpriteRenderer*)) == 0);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 namespace engine {
 class SceneObject;
+class Skeleton;
 class SpriteRenderer;
 }  // namespace engine
 
@@ -27,7 +29,17 @@ public:
     void on_late_frame() override;
 
 private:
+    // Whether no skeleton played, came or went since the last look over the levels, and every
+    // level has the animation and the look it had then: each level wears what its animation
+    // calls for still.
+    bool LevelsAsLooked(size_t n) const;
+
     // Per level, the drawing this component last gave its look (it is the looks' only writer once
     // the template made them): -1 none yet, 0 the living one, 1 the defeated one.
     std::vector<signed char> worn_;
+    // The last look over the levels: the skeletons' clock then, each level's animation and look.
+    std::vector<engine::Skeleton*> seenAnis_;
+    std::vector<engine::SpriteRenderer*> seenLooks_;
+    uint64_t lookedAt_ = 0;
+    bool looked_ = false;
 };

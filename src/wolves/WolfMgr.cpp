@@ -1,7 +1,10 @@
 #include "wolves/WolfMgr.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -289,10 +292,21 @@ engine::Routine WolfMgr::MoveAfterFewSeconds(float time) {
 
 engine::Routine WolfMgr::WolfDirection() {
     SceneObject* holder = object().child(0);
+    // The angle of the last step's heading: a wolf standing or walking straight on heads the same
+    // way again, bit for bit, and the arc tangent is not taken again.
+    std::array<uint32_t, 3> headingBits{};
+    float angle = 0;
+    bool headingKnown = false;
     for (;;) {
         vec3 here = object().position();
         vec3 d = (here - prevPos).normalized();
-        float angle = GetAngleFromVectorFloat(d);
+        const std::array<uint32_t, 3> bits{std::bit_cast<uint32_t>(d.x), std::bit_cast<uint32_t>(d.y),
+                                           std::bit_cast<uint32_t>(d.z)};
+        if (!headingKnown || bits[0] != headingBits[0] || bits[1] != headingBits[1] || bits[2] != headingBits[2]) {
+            angle = GetAngleFromVectorFloat(d);
+            headingBits = bits;
+            headingKnown = true;
+        }
         bool right = angle < 90 || (270 < angle && angle < 360);
         // Mirrored only when the facing turns: a new scale is a move of the holder and its looks.
         const vec3 facing = right ? vec3{-1, 1, 1} : vec3{1, 1, 1};

@@ -88,6 +88,34 @@ TEST(FrameOrder, OneFrameRunsItsPhasesInTheFixedOrder) {
     EXPECT_EQ(trace, expected);
 }
 
+// Launches a routine that notes every physics step from the hook of the first two steps.
+struct StepLauncher : Component {
+    Trace* trace;
+    int steps = 0;
+    explicit StepLauncher(Trace* t) : trace(t) {}
+    void on_physics_step() override {
+        ++steps;
+        trace->push_back("step " + std::to_string(steps));
+        if (steps == 1) launch(note_each(next_physics_step(), "hook 1", *trace));
+        if (steps == 2) launch(note_each(next_physics_step(), "hook 2", *trace));
+    }
+};
+
+TEST(FrameOrder, PhysicsWaitsBegunDuringAStepEndInTheNextOneInTheOrderTheyBegan) {
+    World w;
+    Trace trace;
+    SceneObject& obj = w.create_object("launcher");
+    auto& launcher = obj.add_component<StepLauncher>(&trace);
+    launcher.launch(note_each(next_physics_step(), "early", trace));
+    w.frame(0.06);  // three physics steps
+    const Trace expected = {
+        "step 1", "early",                      // hook 1 began in this step
+        "step 2", "hook 1", "early",            // hook 2 began in this step
+        "step 3", "hook 2", "hook 1", "early",  // every wait began before it
+    };
+    EXPECT_EQ(trace, expected);
+}
+
 struct Life : Component {
     Trace* trace;
     explicit Life(Trace* t) : trace(t) {}

@@ -4,13 +4,16 @@
 // they are shown; the level chooser's ring follows the level.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "actor_world_test.hpp"
 #include "engine/animation.hpp"
 #include "engine/sprite.hpp"
 #include "hud/InGameUIMgr.hpp"
 #include "scenes/LevelRing.hpp"
+#include "scenes/WolfLook.hpp"
 #include "stage/HouseMgr.hpp"
 
 using namespace actortest;
@@ -67,6 +70,57 @@ TEST(SceneLooks, AWolfLooksDefeatedWhileDyingAndItsBarFrameGrowsWithItsLife) {
     EXPECT_EQ(wolf.ani, wolf.levelAnis[1]) << "the same animation as the life before";
     EXPECT_EQ(ShownLook(wolf).sprite, "wolf_lv2");
     EXPECT_NE(wolf.ani->current(), "death") << "standing, not faint";
+}
+
+// Most frames a wolf's look visits none of its levels' animations; whatever any level's animation
+// plays, whichever animation or look a level is given, its drawing follows at the next frame.
+TEST(SceneLooks, EveryLevelsDrawingFollowsItsAnimationWhateverChanged) {
+    ActorWorld w;
+    w.templates.wolf.levels = 3;
+    StageRig rig(w, {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}, 1);
+    WolfMgr& wolf = rig.Wolf();
+    WolfLook* look = wolf.object().get_component<WolfLook>();
+    ASSERT_NE(look, nullptr);
+    ASSERT_EQ(look->levelLooks.size(), 3u);
+    ASSERT_EQ(wolf.levelAnis.size(), 3u);
+    w.Frames(2);
+    const std::vector<engine::SpriteRenderer*> looks = look->levelLooks;
+    const std::vector<engine::Skeleton*> anis = wolf.levelAnis;
+    const std::vector<std::string> living = look->levelSprites;
+    // A stand-in animation, already dying before it takes a level's place.
+    SceneObject& spare = w.world.create_object("SpareAnimation");
+    engine::Skeleton& dying = spare.add_component<engine::Skeleton>();
+    dying.play("death", false);
+    w.Frames(1);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<const char*> drawings;  // of levels 1, 2, 3 ("" for a level's own living one)
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [] {}, {"", "", ""}},
+        {"a level not worn now dies", [&] { anis[1]->play("death", false); }, {"", "wolf_dead", ""}},
+        {"and stands up again", [&] { anis[1]->play("idle", true); }, {"", "", ""}},
+        {"a level given a dying animation in place", [&] { wolf.levelAnis[2] = &dying; }, {"", "", "wolf_dead"}},
+        {"and its own again", [&] { wolf.levelAnis[2] = anis[2]; }, {"", "", ""}},
+        {"a level without a look dies",
+         [&] {
+             look->levelLooks[2] = nullptr;
+             anis[2]->play("death", false);
+         },
+         {"", "", ""}},
+        {"and is given its look back", [&] { look->levelLooks[2] = looks[2]; }, {"", "", "wolf_dead"}},
+        {"and gets up", [&] { anis[2]->play("idle", true); }, {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        w.Frames(1);
+        for (size_t i = 0; i < 3; ++i) {
+            const std::string expected = *c.drawings[i] ? c.drawings[i] : living[i];
+            EXPECT_EQ(looks[i]->sprite, expected) << c.what << ": level " << i + 1;
+        }
+    }
 }
 
 TEST(SceneLooks, TheFarmerCarriesTheKeyOnceItIsBought) {
