@@ -205,6 +205,31 @@ vec3i NavGrid::nearest_walkable(vec3i c, int max_radius) const {
     return c;
 }
 
+void NavGrid::count_blocked() const {
+    if (sums_version_ == cells_version_) return;
+    const int w = width(), h = height(), row = w + 1;
+    blocked_sums_.assign(static_cast<size_t>(row) * static_cast<size_t>(h + 1), 0);
+    for (int y = 0; y < h; ++y) {
+        int run = 0;  // blocked cells of this row up to x
+        for (int x = 0; x < w; ++x) {
+            run += blocked_[static_cast<size_t>(y * w + x)];
+            blocked_sums_[static_cast<size_t>((y + 1) * row + x + 1)] =
+                blocked_sums_[static_cast<size_t>(y * row + x + 1)] + run;
+        }
+    }
+    sums_version_ = cells_version_;
+}
+
+bool NavGrid::all_free(vec3i a, vec3i b) const {
+    const int x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    if (x0 < 0 || y0 < 0 || x1 >= width() || y1 >= height()) return false;
+    const size_t row = static_cast<size_t>(width()) + 1;
+    const size_t lo_x = static_cast<size_t>(x0), hi_x = static_cast<size_t>(x1) + 1;
+    const size_t lo_y = static_cast<size_t>(y0) * row, hi_y = (static_cast<size_t>(y1) + 1) * row;
+    const int* s = blocked_sums_.data();
+    return s[hi_y + hi_x] - s[lo_y + hi_x] - s[hi_y + lo_x] + s[lo_y + lo_x] == 0;
+}
+
 bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
     vec2 d = b - a;
     float len = d.length();
@@ -215,34 +240,54 @@ bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
     // cell_of, inline: the straightening of a path asks this thousands of times.
     const float cs = settings_.cell_size;
     const vec2 origin = settings_.origin;
-    // The cell index of each sample tried, per line (room kept between calls).
-    const size_t per_line = static_cast<size_t>(samples) + 1;
-    if (sample_cells_.size() < 3 * per_line) sample_cells_.resize(3 * per_line);
-    auto blocked = [&](int line, int i) {
+    auto cell = [&](int line, int i) {
         vec2 p = lines[line] + d * (static_cast<float>(i) / samples);
         vec2 q{p.x - origin.x, p.y - origin.y};
         if (cs != 1) q = {q.x / cs, q.y / cs};
-        const vec3i c{floor_to_int(q.x), floor_to_int(q.y), 0};
-        if (!walkable(c)) return true;
-        sample_cells_[static_cast<size_t>(line) * per_line + static_cast<size_t>(i)] = index(c);
-        return false;
+        return vec3i{floor_to_int(q.x), floor_to_int(q.y), 0};
     };
-    // The samples in any order give the same answer; far ones first, then ever finer strides,
-    // meet a blocked cell on a blocked line soonest.
+    count_blocked();
+    // The samples in any order give the same answer. The far ends first, then every stride-th one,
+    // meet a blocked cell on a blocked line soonest; their cells are kept per line.
+    const int coarse = (samples + stride_ - 1) / stride_ + 1;  // 0, stride, 2 stride, ..., samples
+    const size_t per_line = static_cast<size_t>(coarse);
+    if (sample_cells_.size() < 3 * per_line) sample_cells_.resize(3 * per_line);
+    for (int line = 0; line < 3; ++line) {
+        const vec3i c = cell(line, samples);
+        if (!walkable(c)) return false;
+        sample_cells_[static_cast<size_t>(line) * per_line + per_line - 1] = c;
+    }
     for (int line = 0; line < 3; ++line)
-        if (blocked(line, samples)) return false;
-    for (int line = 0; line < 3; ++line)
-        for (int i = 0; i < samples; i += 16)
-            if (blocked(line, i)) return false;
-    // A finer sample lies between two tried ones. Along a line each coordinate of the samples only
-    // rises or only falls with i (every step of the sum is a rounded operation, and rounding keeps
-    // order), so when those two lie in one free cell, so does the one between: it need not be tried.
-    for (int level = 8; level >= 1; level /= 2)
-        for (int line = 0; line < 3; ++line) {
-            const int* tried = sample_cells_.data() + static_cast<size_t>(line) * per_line;
-            for (int i = level; i < samples; i += 2 * level)
-                if (tried[i - level] != tried[std::min(i + level, samples)] && blocked(line, i)) return false;
+        for (int k = 0; k + 1 < coarse; ++k) {
+            const vec3i c = cell(line, k * stride_);
+            if (!walkable(c)) return false;
+            sample_cells_[static_cast<size_t>(line) * per_line + static_cast<size_t>(k)] = c;
         }
+    // Along a line each coordinate of the samples only rises or only falls with i (every step of
+    // the sum is a rounded operation, and rounding keeps order), so the samples between two tried
+    // ones lie in the rectangle of cells that theirs span. When that is all free they need no try;
+    // else the middle one is tried and each half looked at alike.
+    struct Span {
+        int i0, i1;
+        vec3i c0, c1;
+    };
+    Span open[std::bit_width(static_cast<unsigned>(stride_)) + 1];  // each halving leaves one half waiting
+    for (int line = 0; line < 3; ++line) {
+        const vec3i* tried = sample_cells_.data() + static_cast<size_t>(line) * per_line;
+        for (int k = 0; k + 1 < coarse; ++k) {
+            int n = 0;
+            open[n++] = {k * stride_, std::min((k + 1) * stride_, samples), tried[k], tried[k + 1]};
+            while (n > 0) {
+                const Span s = open[--n];
+                if (s.i1 - s.i0 < 2 || all_free(s.c0, s.c1)) continue;
+                const int m = s.i0 + (s.i1 - s.i0) / 2;
+                const vec3i c = cell(line, m);
+                if (!walkable(c)) return false;
+                open[n++] = {m, s.i1, c, s.c1};
+                open[n++] = {s.i0, m, s.c0, c};
+            }
+        }
+    }
     return true;
 }
 

@@ -119,7 +119,15 @@ private:
     mutable int open_f_ = 0;  // no queued f cost is lower
     mutable size_t open_size_ = 0;
     mutable uint32_t stamp_ = 0;
-    mutable std::vector<int> sample_cells_;  // line_walkable's cells of the samples tried
+    // line_walkable's way of skipping samples: the blocked cells counted over every rectangle of
+    // cells from (0, 0), kept for the cells at sums_version_, so that a run of cells is known free
+    // in four reads.
+    void count_blocked() const;
+    bool all_free(vec3i a, vec3i b) const;   // every cell of the rectangle with these corners
+    mutable std::vector<int> blocked_sums_;  // (width + 1) x (height + 1), row by row
+    mutable uint64_t sums_version_ = ~uint64_t{0};
+    mutable std::vector<vec3i> sample_cells_;  // the cells of the coarse samples tried, per line
+    static constexpr int stride_ = 16;        // samples between two coarse ones
     // line_walkable_kept's answers, one per slot by the question's bits (a newer one takes the slot).
     struct KeptLine {
         uint32_t key[5];

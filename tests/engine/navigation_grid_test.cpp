@@ -237,7 +237,8 @@ TEST(NavigationGrid, KeptPathsAndWaysAreTheGridsAnswerUntilACellChanges) {
 
 // A straight way is walkable when every sample along it and along its two sides (a tenth of a
 // cell apart) is on a free cell: the grid's answer, on random grids of a few cell sizes and with
-// ways laid along rows, columns and cell edges, is that of trying every sample.
+// ways laid along rows, columns and cell edges, is that of trying every sample, also while cells
+// turn over between the questions.
 TEST(NavigationGrid, LineWalkableAsEverySampleTried) {
     std::mt19937 rng(21);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
@@ -273,6 +274,10 @@ TEST(NavigationGrid, LineWalkableAsEverySampleTried) {
                 default: break;
             }
             const float radius = trial % 2 ? 0.0f : uniform(0, 0.6f) * cell;
+            if (trial % 7 == 6) {  // a cell on the way turns over before it is asked
+                const vec3i c = g.clamp(g.cell_of(a + (b - a) * uniform(0, 1)));
+                g.set_walkable(c, !g.walkable(c));
+            }
             const bool want = every_sample(g, a, b, radius);
             (want ? walkable : blocked) += 1;
             ASSERT_EQ(g.line_walkable(a, b, radius), want)
