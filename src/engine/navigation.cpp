@@ -23,11 +23,10 @@ constexpr int step_beside[8][2] = {{}, {}, {}, {}, {1, 0}, {1, 2}, {3, 2}, {3, 0
 constexpr int S = NavGrid::straight_cost, D = NavGrid::diagonal_cost;
 constexpr int step_cost[8] = {S, S, S, S, D, D, D, D};
 
-// static_cast<int>(std::floor(v)), without the library call.
-inline int floor_to_int(float v) {
-    int i = static_cast<int>(v);
-    return i - (static_cast<float>(i) > v);
-}
+// The cell column (or row) of a grid coordinate: static_cast<int>(std::floor(v)) from the grid's
+// near side on, and -1 for any place before it (or not a number), all of them off the grid alike;
+// on the grid and before it, it keeps the order of v.
+inline int cell_coord(float v) { return v >= 0 ? static_cast<int>(v) : -1; }
 
 }  // namespace
 
@@ -108,35 +107,6 @@ void NavGrid::begin_search() const {
         stamp_ = 1;
     }
     for (auto& b : buckets_) b.clear();
-    open_size_ = 0;
-}
-
-void NavGrid::push_open(int idx, int g, int f) const {
-    bucket(f).push_back({idx, g});
-    ++open_size_;
-}
-
-NavGrid::OpenEntry NavGrid::pop_open() const {
-    while (bucket(open_f_).empty()) ++open_f_;
-    std::vector<OpenEntry>& b = bucket(open_f_);
-    OpenEntry e = b.back();
-    b.pop_back();
-    --open_size_;
-    return e;
-}
-
-// Queues every neighbour that this reaches cheaper than before. A cell already expanded has its
-// cheapest cost, so this also keeps expanded cells closed.
-void NavGrid::expand(int cur, int goal) const {
-    const int w = width();
-    const int dx = cur % w - goal % w, dy = cur / w - goal / w, g = nodes_[cur].g;
-    for (unsigned m = moves_[cur]; m != 0; m &= m - 1) {
-        const int k = std::countr_zero(m), next = cur + step_offset_[k], ng = g + step_cost[k];
-        Node& n = nodes_[next];
-        if (n.stamp == stamp_ && ng >= n.g) continue;
-        n = {stamp_, ng, cur};
-        push_open(next, ng, ng + octile(dx + step_x[k], dy + step_y[k]));
-    }
 }
 
 NavGrid::PathResult NavGrid::trace(int end) const {
@@ -168,23 +138,45 @@ const NavGrid::PathResult& NavGrid::find_path_kept(vec3i start, vec3i goal, bool
     return it->second;
 }
 
+// The search's state stays in locals: the open list's buckets and counts are the grid's, but
+// nothing the loop touches is written through `this` between two steps.
 NavGrid::PathResult NavGrid::search(int s, int t, int start_h, bool allow_partial) const {
     begin_search();
-    nodes_[s] = {stamp_, 0, -1};
-    open_f_ = start_h;
-    push_open(s, 0, start_h);
+    Node* const nodes = nodes_.data();
+    const uint8_t* const moves = moves_.data();
+    const uint32_t stamp = stamp_;
+    const int w = width(), tx = t % w, ty = t / w;
+    nodes[s] = {stamp, 0, -1};
+    int f = start_h;  // no queued f cost is lower
+    size_t open = 1;
+    bucket(f).push_back({s, 0});
     int best = s, best_h = start_h;  // the expanded cell nearest the goal, for a partial path
-    while (open_size_ > 0) {
-        OpenEntry e = pop_open();
-        if (e.g != nodes_[e.idx].g) continue;  // queued before a cheaper way to it was found
-        if (e.idx == t) {
+    while (open > 0) {
+        std::vector<OpenEntry>* b = &bucket(f);
+        while (b->empty()) b = &bucket(++f);
+        const OpenEntry e = b->back();
+        b->pop_back();
+        --open;
+        const int cur = e.idx, g = e.g;
+        if (g != nodes[cur].g) continue;  // queued before a cheaper way to it was found
+        if (cur == t) {
             PathResult out = trace(t);
             out.reached = true;
             return out;
         }
-        int h = open_f_ - e.g;
-        if (h < best_h || (h == best_h && e.g < nodes_[best].g)) best = e.idx, best_h = h;
-        expand(e.idx, t);
+        const int h = f - g;
+        if (h < best_h || (h == best_h && g < nodes[best].g)) best = cur, best_h = h;
+        // Queue every neighbour that this reaches cheaper than before. A cell already expanded has
+        // its cheapest cost, so this also keeps expanded cells closed.
+        const int dx = cur % w - tx, dy = cur / w - ty;
+        for (unsigned m = moves[cur]; m != 0; m &= m - 1) {
+            const int k = std::countr_zero(m), next = cur + step_offset_[k], ng = g + step_cost[k];
+            Node& n = nodes[next];
+            if (n.stamp == stamp && ng >= n.g) continue;
+            n = {stamp, ng, cur};
+            bucket(ng + octile(dx + step_x[k], dy + step_y[k])).push_back({next, ng});
+            ++open;
+        }
     }
     return allow_partial ? trace(best) : PathResult{};
 }
@@ -244,9 +236,20 @@ bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
         vec2 p = lines[line] + d * (static_cast<float>(i) / samples);
         vec2 q{p.x - origin.x, p.y - origin.y};
         if (cs != 1) q = {q.x / cs, q.y / cs};
-        return vec3i{floor_to_int(q.x), floor_to_int(q.y), 0};
+        return vec3i{cell_coord(q.x), cell_coord(q.y), 0};
     };
     count_blocked();
+    // The ways asked one after another (to the waypoints of one path, from one place) are mostly
+    // stopped by the same cell: the samples nearest it are tried first.
+    if (contains(stopped_at_) && !walkable(stopped_at_)) {
+        const vec2 to = center_of(stopped_at_) - a;
+        const float t = (to.x * d.x + to.y * d.y) / d.length_squared();
+        if (t >= 0 && t <= 1) {  // never for a way of no length (t is not a number)
+            const int i = std::min(samples, static_cast<int>(t * static_cast<float>(samples) + 0.5f));
+            for (int line = 0; line < 3; ++line)
+                if (const vec3i c = cell(line, i); !walkable(c)) return false;
+        }
+    }
     // The samples in any order give the same answer. The far ends first, then every stride-th one,
     // meet a blocked cell on a blocked line soonest; their cells are kept per line.
     const int coarse = (samples + stride_ - 1) / stride_ + 1;  // 0, stride, 2 stride, ..., samples
@@ -254,13 +257,13 @@ bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
     if (sample_cells_.size() < 3 * per_line) sample_cells_.resize(3 * per_line);
     for (int line = 0; line < 3; ++line) {
         const vec3i c = cell(line, samples);
-        if (!walkable(c)) return false;
+        if (!walkable(c)) return stopped_by(c);
         sample_cells_[static_cast<size_t>(line) * per_line + per_line - 1] = c;
     }
     for (int line = 0; line < 3; ++line)
         for (int k = 0; k + 1 < coarse; ++k) {
             const vec3i c = cell(line, k * stride_);
-            if (!walkable(c)) return false;
+            if (!walkable(c)) return stopped_by(c);
             sample_cells_[static_cast<size_t>(line) * per_line + static_cast<size_t>(k)] = c;
         }
     // Along a line each coordinate of the samples only rises or only falls with i (every step of
@@ -282,7 +285,7 @@ bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
                 if (s.i1 - s.i0 < 2 || all_free(s.c0, s.c1)) continue;
                 const int m = s.i0 + (s.i1 - s.i0) / 2;
                 const vec3i c = cell(line, m);
-                if (!walkable(c)) return false;
+                if (!walkable(c)) return stopped_by(c);
                 open[n++] = {m, s.i1, c, s.c1};
                 open[n++] = {s.i0, m, s.c0, c};
             }

@@ -101,10 +101,7 @@ private:
     static constexpr int bucket_count = 32;
     static_assert(bucket_count > 2 * diagonal_cost && (bucket_count & (bucket_count - 1)) == 0);
     std::vector<OpenEntry>& bucket(int f) const { return buckets_[f & (bucket_count - 1)]; }
-    void push_open(int idx, int g, int f) const;
-    OpenEntry pop_open() const;
     void begin_search() const;
-    void expand(int cur, int goal) const;
     PathResult trace(int end) const;
     PathResult search(int s, int t, int start_h, bool allow_partial) const;
 
@@ -116,8 +113,6 @@ private:
     int step_offset_[8] = {};  // index change of each step
     mutable std::vector<Node> nodes_;
     mutable std::vector<OpenEntry> buckets_[bucket_count];
-    mutable int open_f_ = 0;  // no queued f cost is lower
-    mutable size_t open_size_ = 0;
     mutable uint32_t stamp_ = 0;
     // line_walkable's way of skipping samples: the blocked cells counted over every rectangle of
     // cells from (0, 0), kept for the cells at sums_version_, so that a run of cells is known free
@@ -127,7 +122,13 @@ private:
     mutable std::vector<int> blocked_sums_;  // (width + 1) x (height + 1), row by row
     mutable uint64_t sums_version_ = ~uint64_t{0};
     mutable std::vector<vec3i> sample_cells_;  // the cells of the coarse samples tried, per line
-    static constexpr int stride_ = 16;        // samples between two coarse ones
+    // The blocked cell that stopped the last way found not walkable.
+    bool stopped_by(vec3i c) const {
+        stopped_at_ = c;
+        return false;
+    }
+    mutable vec3i stopped_at_{-1, -1, 0};
+    static constexpr int stride_ = 16;  // samples between two coarse ones
     // line_walkable_kept's answers, one per slot by the question's bits (a newer one takes the slot).
     struct KeptLine {
         uint32_t key[5];
