@@ -28,6 +28,29 @@ constexpr int step_cost[8] = {S, S, S, S, D, D, D, D};
 // on the grid and before it, it keeps the order of v.
 inline int cell_coord(float v) { return v >= 0 ? static_cast<int>(v) : -1; }
 
+// The steps out of a cell that a search never takes further, by the step that reached the cell
+// and the steps out of that step's cell: the way back, and every neighbour that the cell before
+// offered no dearer (it is a neighbour of both, and the step to it from the cell before costs no
+// more than the two steps through this cell). The cell before was expanded with the cost this
+// cell's was worked out from, so such a neighbour already holds that cost or less, and this cell
+// would offer it more.
+struct DominatedSteps {
+    uint8_t mask[8][256] = {};
+    constexpr DominatedSteps() {
+        for (int k = 0; k < 8; ++k)
+            for (int before = 0; before < 256; ++before)
+                for (int j = 0; j < 8; ++j) {
+                    const int x = step_x[k] + step_x[j], y = step_y[k] + step_y[j];
+                    bool dominated = x == 0 && y == 0;
+                    for (int i = 0; i < 8 && !dominated; ++i)
+                        dominated = step_x[i] == x && step_y[i] == y && (before >> i & 1) &&
+                                    step_cost[i] <= step_cost[k] + step_cost[j];
+                    if (dominated) mask[k][before] = static_cast<uint8_t>(mask[k][before] | 1u << j);
+                }
+    }
+};
+constexpr DominatedSteps dominated_steps;
+
 }  // namespace
 
 // ---- grid --------------------------------------------------------------------------------------
@@ -146,7 +169,7 @@ NavGrid::PathResult NavGrid::search(int s, int t, int start_h, bool allow_partia
     const uint8_t* const moves = moves_.data();
     const uint32_t stamp = stamp_;
     const int w = width(), tx = t % w, ty = t / w;
-    nodes[s] = {stamp, 0, -1};
+    nodes[s] = {stamp, 0, -1, -1};
     int f = start_h;  // no queued f cost is lower
     size_t open = 1;
     bucket(f).push_back({s, 0});
@@ -169,11 +192,13 @@ NavGrid::PathResult NavGrid::search(int s, int t, int start_h, bool allow_partia
         // Queue every neighbour that this reaches cheaper than before. A cell already expanded has
         // its cheapest cost, so this also keeps expanded cells closed.
         const int dx = cur % w - tx, dy = cur / w - ty;
-        for (unsigned m = moves[cur]; m != 0; m &= m - 1) {
+        unsigned m = moves[cur];
+        if (const int came = nodes[cur].step; came >= 0) m &= ~dominated_steps.mask[came][moves[nodes[cur].parent]];
+        for (; m != 0; m &= m - 1) {
             const int k = std::countr_zero(m), next = cur + step_offset_[k], ng = g + step_cost[k];
             Node& n = nodes[next];
             if (n.stamp == stamp && ng >= n.g) continue;
-            n = {stamp, ng, cur};
+            n = {stamp, ng, cur, k};
             bucket(ng + octile(dx + step_x[k], dy + step_y[k])).push_back({next, ng});
             ++open;
         }

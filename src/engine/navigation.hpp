@@ -89,6 +89,7 @@ private:
         uint32_t stamp = 0;
         int g = 0;
         int parent = -1;
+        int step = -1;  // the step from the parent; -1 at the start
     };
     // The open list: one bucket of (cell, g) per f cost. A step raises f by at most twice a
     // diagonal step's cost (the step plus the heuristic's change), so the queued f costs lie
