@@ -67,8 +67,7 @@ NavGrid::NavGrid(const NavGridSettings& s) : settings_(s) {
         for (int x = 0; x < settings_.width; ++x) update_moves({x, y, 0});
 }
 
-void NavGrid::set_walkable(vec3i c, bool on) {
-    if (!contains(c) || walkable(c) == on) return;
+void NavGrid::change_walkable(vec3i c, bool on) {
     blocked_[index(c)] = on ? 0 : 1;
     ++cells_version_;
     // The steps out of every cell around c may have changed.
@@ -237,7 +236,7 @@ void NavGrid::count_blocked() const {
     sums_version_ = cells_version_;
 }
 
-bool NavGrid::all_free(vec3i a, vec3i b) const {
+inline bool NavGrid::all_free(vec3i a, vec3i b) const {
     const int x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     if (x0 < 0 || y0 < 0 || x1 >= width() || y1 >= height()) return false;
     const size_t row = static_cast<size_t>(width()) + 1;
@@ -275,26 +274,32 @@ bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
                 if (const vec3i c = cell(line, i); !walkable(c)) return false;
         }
     }
-    // The samples in any order give the same answer. The far ends first, then every stride-th one,
-    // meet a blocked cell on a blocked line soonest; their cells are kept per line.
+    // The samples in any order give the same answer. Along a line each coordinate of the samples
+    // only rises or only falls with i (every step of the sum is a rounded operation, and rounding
+    // keeps order), so the samples between two tried ones lie in the rectangle of cells that theirs
+    // span: when that is all free, they need no try. The ends first, then every stride-th sample
+    // (their cells kept per line), then the samples between them where their cells are not all free.
     const int coarse = (samples + stride_ - 1) / stride_ + 1;  // 0, stride, 2 stride, ..., samples
     const size_t per_line = static_cast<size_t>(coarse);
     if (sample_cells_.size() < 3 * per_line) sample_cells_.resize(3 * per_line);
-    for (int line = 0; line < 3; ++line) {
-        const vec3i c = cell(line, samples);
-        if (!walkable(c)) return stopped_by(c);
-        sample_cells_[static_cast<size_t>(line) * per_line + per_line - 1] = c;
-    }
+    vec3i lo = cell(0, 0), hi = lo;  // the cells that all three lines' ends span
     for (int line = 0; line < 3; ++line)
-        for (int k = 0; k + 1 < coarse; ++k) {
+        for (const int end : {samples, 0}) {
+            const vec3i c = cell(line, end);
+            if (!walkable(c)) return stopped_by(c);
+            sample_cells_[static_cast<size_t>(line) * per_line + (end ? per_line - 1 : 0)] = c;
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), 0};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), 0};
+        }
+    if (all_free(lo, hi)) return true;  // every sample lies among them
+    for (int line = 0; line < 3; ++line)
+        for (int k = 1; k + 1 < coarse; ++k) {
             const vec3i c = cell(line, k * stride_);
             if (!walkable(c)) return stopped_by(c);
             sample_cells_[static_cast<size_t>(line) * per_line + static_cast<size_t>(k)] = c;
         }
-    // Along a line each coordinate of the samples only rises or only falls with i (every step of
-    // the sum is a rounded operation, and rounding keeps order), so the samples between two tried
-    // ones lie in the rectangle of cells that theirs span. When that is all free they need no try;
-    // else the middle one is tried and each half looked at alike.
+    // Between two tried samples whose cells do not span free cells only, the middle one is tried
+    // and each half looked at alike.
     struct Span {
         int i0, i1;
         vec3i c0, c1;

@@ -54,7 +54,10 @@ public:
     int height() const { return settings_.height; }
     bool contains(vec3i c) const { return c.x >= 0 && c.y >= 0 && c.x < width() && c.y < height(); }
     bool walkable(vec3i c) const { return contains(c) && !blocked_[index(c)]; }
-    void set_walkable(vec3i c, bool on);
+    // Inline: a scan of the map sets every cell, and few of them change.
+    void set_walkable(vec3i c, bool on) {
+        if (contains(c) && (blocked_[index(c)] != 0) == on) change_walkable(c, on);
+    }
 
     vec3i cell_of(vec2 world) const;  // may lie outside the grid
     vec3i clamp(vec3i c) const;
@@ -81,6 +84,7 @@ public:
 private:
     int index(vec3i c) const { return c.y * width() + c.x; }
     vec3i cell_at(int i) const { return {i % width(), i / width(), 0}; }
+    void change_walkable(vec3i c, bool on);
     void update_moves(vec3i c);
 
     // Search state of a cell, valid only when its stamp is the current search's, so nothing needs
