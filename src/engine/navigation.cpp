@@ -23,11 +23,33 @@ constexpr int step_beside[8][2] = {{}, {}, {}, {}, {1, 0}, {1, 2}, {3, 2}, {3, 0
 constexpr int S = NavGrid::straight_cost, D = NavGrid::diagonal_cost;
 constexpr int step_cost[8] = {S, S, S, S, D, D, D, D};
 
-// static_cast<int>(std::floor(v)), without the library call.
-inline int floor_to_int(float v) {
-    int i = static_cast<int>(v);
-    return i - (static_cast<float>(i) > v);
-}
+// The cell column (or row) of a grid coordinate: static_cast<int>(std::floor(v)) from the grid's
+// near side on, and -1 for any place before it (or not a number), all of them off the grid alike;
+// on the grid and before it, it keeps the order of v.
+inline int cell_coord(float v) { return v >= 0 ? static_cast<int>(v) : -1; }
+
+// The steps out of a cell that a search never takes further, by the step that reached the cell
+// and the steps out of that step's cell: the way back, and every neighbour that the cell before
+// offered no dearer (it is a neighbour of both, and the step to it from the cell before costs no
+// more than the two steps through this cell). The cell before was expanded with the cost this
+// cell's was worked out from, so such a neighbour already holds that cost or less, and this cell
+// would offer it more.
+struct DominatedSteps {
+    uint8_t mask[8][256] = {};
+    constexpr DominatedSteps() {
+        for (int k = 0; k < 8; ++k)
+            for (int before = 0; before < 256; ++before)
+                for (int j = 0; j < 8; ++j) {
+                    const int x = step_x[k] + step_x[j], y = step_y[k] + step_y[j];
+                    bool dominated = x == 0 && y == 0;
+                    for (int i = 0; i < 8 && !dominated; ++i)
+                        dominated = step_x[i] == x && step_y[i] == y && (before >> i & 1) &&
+                                    step_cost[i] <= step_cost[k] + step_cost[j];
+                    if (dominated) mask[k][before] = static_cast<uint8_t>(mask[k][before] | 1u << j);
+                }
+    }
+};
+constexpr DominatedSteps dominated_steps;
 
 }  // namespace
 
@@ -45,8 +67,7 @@ NavGrid::NavGrid(const NavGridSettings& s) : settings_(s) {
         for (int x = 0; x < settings_.width; ++x) update_moves({x, y, 0});
 }
 
-void NavGrid::set_walkable(vec3i c, bool on) {
-    if (!contains(c) || walkable(c) == on) return;
+void NavGrid::change_walkable(vec3i c, bool on) {
     blocked_[index(c)] = on ? 0 : 1;
     ++cells_version_;
     // The steps out of every cell around c may have changed.
@@ -108,35 +129,6 @@ void NavGrid::begin_search() const {
         stamp_ = 1;
     }
     for (auto& b : buckets_) b.clear();
-    open_size_ = 0;
-}
-
-void NavGrid::push_open(int idx, int g, int f) const {
-    bucket(f).push_back({idx, g});
-    ++open_size_;
-}
-
-NavGrid::OpenEntry NavGrid::pop_open() const {
-    while (bucket(open_f_).empty()) ++open_f_;
-    std::vector<OpenEntry>& b = bucket(open_f_);
-    OpenEntry e = b.back();
-    b.pop_back();
-    --open_size_;
-    return e;
-}
-
-// Queues every neighbour that this reaches cheaper than before. A cell already expanded has its
-// cheapest cost, so this also keeps expanded cells closed.
-void NavGrid::expand(int cur, int goal) const {
-    const int w = width();
-    const int dx = cur % w - goal % w, dy = cur / w - goal / w, g = nodes_[cur].g;
-    for (unsigned m = moves_[cur]; m != 0; m &= m - 1) {
-        const int k = std::countr_zero(m), next = cur + step_offset_[k], ng = g + step_cost[k];
-        Node& n = nodes_[next];
-        if (n.stamp == stamp_ && ng >= n.g) continue;
-        n = {stamp_, ng, cur};
-        push_open(next, ng, ng + octile(dx + step_x[k], dy + step_y[k]));
-    }
 }
 
 NavGrid::PathResult NavGrid::trace(int end) const {
@@ -168,23 +160,47 @@ const NavGrid::PathResult& NavGrid::find_path_kept(vec3i start, vec3i goal, bool
     return it->second;
 }
 
+// The search's state stays in locals: the open list's buckets and counts are the grid's, but
+// nothing the loop touches is written through `this` between two steps.
 NavGrid::PathResult NavGrid::search(int s, int t, int start_h, bool allow_partial) const {
     begin_search();
-    nodes_[s] = {stamp_, 0, -1};
-    open_f_ = start_h;
-    push_open(s, 0, start_h);
+    Node* const nodes = nodes_.data();
+    const uint8_t* const moves = moves_.data();
+    const uint32_t stamp = stamp_;
+    const int w = width(), tx = t % w, ty = t / w;
+    nodes[s] = {stamp, 0, -1, -1};
+    int f = start_h;  // no queued f cost is lower
+    size_t open = 1;
+    bucket(f).push_back({s, 0});
     int best = s, best_h = start_h;  // the expanded cell nearest the goal, for a partial path
-    while (open_size_ > 0) {
-        OpenEntry e = pop_open();
-        if (e.g != nodes_[e.idx].g) continue;  // queued before a cheaper way to it was found
-        if (e.idx == t) {
+    while (open > 0) {
+        std::vector<OpenEntry>* b = &bucket(f);
+        while (b->empty()) b = &bucket(++f);
+        const OpenEntry e = b->back();
+        b->pop_back();
+        --open;
+        const int cur = e.idx, g = e.g;
+        if (g != nodes[cur].g) continue;  // queued before a cheaper way to it was found
+        if (cur == t) {
             PathResult out = trace(t);
             out.reached = true;
             return out;
         }
-        int h = open_f_ - e.g;
-        if (h < best_h || (h == best_h && e.g < nodes_[best].g)) best = e.idx, best_h = h;
-        expand(e.idx, t);
+        const int h = f - g;
+        if (h < best_h || (h == best_h && g < nodes[best].g)) best = cur, best_h = h;
+        // Queue every neighbour that this reaches cheaper than before. A cell already expanded has
+        // its cheapest cost, so this also keeps expanded cells closed.
+        const int dx = cur % w - tx, dy = cur / w - ty;
+        unsigned m = moves[cur];
+        if (const int came = nodes[cur].step; came >= 0) m &= ~dominated_steps.mask[came][moves[nodes[cur].parent]];
+        for (; m != 0; m &= m - 1) {
+            const int k = std::countr_zero(m), next = cur + step_offset_[k], ng = g + step_cost[k];
+            Node& n = nodes[next];
+            if (n.stamp == stamp && ng >= n.g) continue;
+            n = {stamp, ng, cur, k};
+            bucket(ng + octile(dx + step_x[k], dy + step_y[k])).push_back({next, ng});
+            ++open;
+        }
     }
     return allow_partial ? trace(best) : PathResult{};
 }
@@ -205,6 +221,31 @@ vec3i NavGrid::nearest_walkable(vec3i c, int max_radius) const {
     return c;
 }
 
+void NavGrid::count_blocked() const {
+    if (sums_version_ == cells_version_) return;
+    const int w = width(), h = height(), row = w + 1;
+    blocked_sums_.assign(static_cast<size_t>(row) * static_cast<size_t>(h + 1), 0);
+    for (int y = 0; y < h; ++y) {
+        int run = 0;  // blocked cells of this row up to x
+        for (int x = 0; x < w; ++x) {
+            run += blocked_[static_cast<size_t>(y * w + x)];
+            blocked_sums_[static_cast<size_t>((y + 1) * row + x + 1)] =
+                blocked_sums_[static_cast<size_t>(y * row + x + 1)] + run;
+        }
+    }
+    sums_version_ = cells_version_;
+}
+
+inline bool NavGrid::all_free(vec3i a, vec3i b) const {
+    const int x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    if (x0 < 0 || y0 < 0 || x1 >= width() || y1 >= height()) return false;
+    const size_t row = static_cast<size_t>(width()) + 1;
+    const size_t lo_x = static_cast<size_t>(x0), hi_x = static_cast<size_t>(x1) + 1;
+    const size_t lo_y = static_cast<size_t>(y0) * row, hi_y = (static_cast<size_t>(y1) + 1) * row;
+    const int* s = blocked_sums_.data();
+    return s[hi_y + hi_x] - s[lo_y + hi_x] - s[hi_y + lo_x] + s[lo_y + lo_x] == 0;
+}
+
 bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
     vec2 d = b - a;
     float len = d.length();
@@ -215,34 +256,71 @@ bool NavGrid::line_walkable(vec2 a, vec2 b, float radius) const {
     // cell_of, inline: the straightening of a path asks this thousands of times.
     const float cs = settings_.cell_size;
     const vec2 origin = settings_.origin;
-    // The cell index of each sample tried, per line (room kept between calls).
-    const size_t per_line = static_cast<size_t>(samples) + 1;
-    if (sample_cells_.size() < 3 * per_line) sample_cells_.resize(3 * per_line);
-    auto blocked = [&](int line, int i) {
+    auto cell = [&](int line, int i) {
         vec2 p = lines[line] + d * (static_cast<float>(i) / samples);
         vec2 q{p.x - origin.x, p.y - origin.y};
         if (cs != 1) q = {q.x / cs, q.y / cs};
-        const vec3i c{floor_to_int(q.x), floor_to_int(q.y), 0};
-        if (!walkable(c)) return true;
-        sample_cells_[static_cast<size_t>(line) * per_line + static_cast<size_t>(i)] = index(c);
-        return false;
+        return vec3i{cell_coord(q.x), cell_coord(q.y), 0};
     };
-    // The samples in any order give the same answer; far ones first, then ever finer strides,
-    // meet a blocked cell on a blocked line soonest.
-    for (int line = 0; line < 3; ++line)
-        if (blocked(line, samples)) return false;
-    for (int line = 0; line < 3; ++line)
-        for (int i = 0; i < samples; i += 16)
-            if (blocked(line, i)) return false;
-    // A finer sample lies between two tried ones. Along a line each coordinate of the samples only
-    // rises or only falls with i (every step of the sum is a rounded operation, and rounding keeps
-    // order), so when those two lie in one free cell, so does the one between: it need not be tried.
-    for (int level = 8; level >= 1; level /= 2)
-        for (int line = 0; line < 3; ++line) {
-            const int* tried = sample_cells_.data() + static_cast<size_t>(line) * per_line;
-            for (int i = level; i < samples; i += 2 * level)
-                if (tried[i - level] != tried[std::min(i + level, samples)] && blocked(line, i)) return false;
+    count_blocked();
+    // The ways asked one after another (to the waypoints of one path, from one place) are mostly
+    // stopped by the same cell: the samples nearest it are tried first.
+    if (contains(stopped_at_) && !walkable(stopped_at_)) {
+        const vec2 to = center_of(stopped_at_) - a;
+        const float t = (to.x * d.x + to.y * d.y) / d.length_squared();
+        if (t >= 0 && t <= 1) {  // never for a way of no length (t is not a number)
+            const int i = std::min(samples, static_cast<int>(t * static_cast<float>(samples) + 0.5f));
+            for (int line = 0; line < 3; ++line)
+                if (const vec3i c = cell(line, i); !walkable(c)) return false;
         }
+    }
+    // The samples in any order give the same answer. Along a line each coordinate of the samples
+    // only rises or only falls with i (every step of the sum is a rounded operation, and rounding
+    // keeps order), so the samples between two tried ones lie in the rectangle of cells that theirs
+    // span: when that is all free, they need no try. The ends first, then every stride-th sample
+    // (their cells kept per line), then the samples between them where their cells are not all free.
+    const int coarse = (samples + stride_ - 1) / stride_ + 1;  // 0, stride, 2 stride, ..., samples
+    const size_t per_line = static_cast<size_t>(coarse);
+    if (sample_cells_.size() < 3 * per_line) sample_cells_.resize(3 * per_line);
+    vec3i lo = cell(0, 0), hi = lo;  // the cells that all three lines' ends span
+    for (int line = 0; line < 3; ++line)
+        for (const int end : {samples, 0}) {
+            const vec3i c = cell(line, end);
+            if (!walkable(c)) return stopped_by(c);
+            sample_cells_[static_cast<size_t>(line) * per_line + (end ? per_line - 1 : 0)] = c;
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), 0};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), 0};
+        }
+    if (all_free(lo, hi)) return true;  // every sample lies among them
+    for (int line = 0; line < 3; ++line)
+        for (int k = 1; k + 1 < coarse; ++k) {
+            const vec3i c = cell(line, k * stride_);
+            if (!walkable(c)) return stopped_by(c);
+            sample_cells_[static_cast<size_t>(line) * per_line + static_cast<size_t>(k)] = c;
+        }
+    // Between two tried samples whose cells do not span free cells only, the middle one is tried
+    // and each half looked at alike.
+    struct Span {
+        int i0, i1;
+        vec3i c0, c1;
+    };
+    Span open[std::bit_width(static_cast<unsigned>(stride_)) + 1];  // each halving leaves one half waiting
+    for (int line = 0; line < 3; ++line) {
+        const vec3i* tried = sample_cells_.data() + static_cast<size_t>(line) * per_line;
+        for (int k = 0; k + 1 < coarse; ++k) {
+            int n = 0;
+            open[n++] = {k * stride_, std::min((k + 1) * stride_, samples), tried[k], tried[k + 1]};
+            while (n > 0) {
+                const Span s = open[--n];
+                if (s.i1 - s.i0 < 2 || all_free(s.c0, s.c1)) continue;
+                const int m = s.i0 + (s.i1 - s.i0) / 2;
+                const vec3i c = cell(line, m);
+                if (!walkable(c)) return stopped_by(c);
+                open[n++] = {m, s.i1, c, s.c1};
+                open[n++] = {s.i0, m, s.c0, c};
+            }
+        }
+    }
     return true;
 }
 

@@ -54,7 +54,10 @@ public:
     int height() const { return settings_.height; }
     bool contains(vec3i c) const { return c.x >= 0 && c.y >= 0 && c.x < width() && c.y < height(); }
     bool walkable(vec3i c) const { return contains(c) && !blocked_[index(c)]; }
-    void set_walkable(vec3i c, bool on);
+    // Inline: a scan of the map sets every cell, and few of them change.
+    void set_walkable(vec3i c, bool on) {
+        if (contains(c) && (blocked_[index(c)] != 0) == on) change_walkable(c, on);
+    }
 
     vec3i cell_of(vec2 world) const;  // may lie outside the grid
     vec3i clamp(vec3i c) const;
@@ -81,6 +84,7 @@ public:
 private:
     int index(vec3i c) const { return c.y * width() + c.x; }
     vec3i cell_at(int i) const { return {i % width(), i / width(), 0}; }
+    void change_walkable(vec3i c, bool on);
     void update_moves(vec3i c);
 
     // Search state of a cell, valid only when its stamp is the current search's, so nothing needs
@@ -89,6 +93,7 @@ private:
         uint32_t stamp = 0;
         int g = 0;
         int parent = -1;
+        int step = -1;  // the step from the parent; -1 at the start
     };
     // The open list: one bucket of (cell, g) per f cost. A step raises f by at most twice a
     // diagonal step's cost (the step plus the heuristic's change), so the queued f costs lie
@@ -101,10 +106,7 @@ private:
     static constexpr int bucket_count = 32;
     static_assert(bucket_count > 2 * diagonal_cost && (bucket_count & (bucket_count - 1)) == 0);
     std::vector<OpenEntry>& bucket(int f) const { return buckets_[f & (bucket_count - 1)]; }
-    void push_open(int idx, int g, int f) const;
-    OpenEntry pop_open() const;
     void begin_search() const;
-    void expand(int cur, int goal) const;
     PathResult trace(int end) const;
     PathResult search(int s, int t, int start_h, bool allow_partial) const;
 
@@ -116,10 +118,22 @@ private:
     int step_offset_[8] = {};  // index change of each step
     mutable std::vector<Node> nodes_;
     mutable std::vector<OpenEntry> buckets_[bucket_count];
-    mutable int open_f_ = 0;  // no queued f cost is lower
-    mutable size_t open_size_ = 0;
     mutable uint32_t stamp_ = 0;
-    mutable std::vector<int> sample_cells_;  // line_walkable's cells of the samples tried
+    // line_walkable's way of skipping samples: the blocked cells counted over every rectangle of
+    // cells from (0, 0), kept for the cells at sums_version_, so that a run of cells is known free
+    // in four reads.
+    void count_blocked() const;
+    bool all_free(vec3i a, vec3i b) const;   // every cell of the rectangle with these corners
+    mutable std::vector<int> blocked_sums_;  // (width + 1) x (height + 1), row by row
+    mutable uint64_t sums_version_ = ~uint64_t{0};
+    mutable std::vector<vec3i> sample_cells_;  // the cells of the coarse samples tried, per line
+    // The blocked cell that stopped the last way found not walkable.
+    bool stopped_by(vec3i c) const {
+        stopped_at_ = c;
+        return false;
+    }
+    mutable vec3i stopped_at_{-1, -1, 0};
+    static constexpr int stride_ = 16;  // samples between two coarse ones
     // line_walkable_kept's answers, one per slot by the question's bits (a newer one takes the slot).
     struct KeptLine {
         uint32_t key[5];

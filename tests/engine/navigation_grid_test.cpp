@@ -90,6 +90,53 @@ int octile(vec3i a, vec3i b) {
     return 10 * std::max(dx, dy) + 4 * std::min(dx, dy);
 }
 
+// The grid's search done plainly: every step out of every expanded cell tried, in the grid's order
+// of steps, with the open list a ring of newest-first buckets by f cost. Its cells are the ones the
+// wolves' walks were tuned on: the grid must give these very cells, not only a path as cheap.
+NavGrid::PathResult plain_search(const NavGrid& g, vec3i s, vec3i t, bool partial) {
+    const int dx[8] = {0, 1, 0, -1, 1, 1, -1, -1}, dy[8] = {1, 0, -1, 0, 1, -1, -1, 1};
+    const int w = g.width();
+    std::vector<int> cost(static_cast<size_t>(w * g.height()), -1), parent(cost.size(), -1);
+    std::vector<std::pair<int, int>> buckets[32];
+    auto id = [&](vec3i c) { return c.y * w + c.x; };
+    auto at = [&](int i) { return vec3i{i % w, i / w, 0}; };
+    auto trace = [&](int end) {
+        NavGrid::PathResult r;
+        for (int i = end; i != -1; i = parent[i]) r.cells.insert(r.cells.begin(), at(i));
+        r.cost = cost[end];
+        return r;
+    };
+    int f = octile(s, t), best = id(s), best_h = f;
+    size_t open = 1;
+    cost[id(s)] = 0;
+    buckets[f & 31].push_back({id(s), 0});
+    while (open > 0) {
+        while (buckets[f & 31].empty()) ++f;
+        const auto [i, gi] = buckets[f & 31].back();
+        buckets[f & 31].pop_back();
+        --open;
+        if (gi != cost[i]) continue;
+        if (i == id(t)) {
+            NavGrid::PathResult r = trace(i);
+            r.reached = true;
+            return r;
+        }
+        if (f - gi < best_h || (f - gi == best_h && gi < cost[best])) best = i, best_h = f - gi;
+        const vec3i c = at(i);
+        for (int k = 0; k < 8; ++k) {
+            const vec3i n{c.x + dx[k], c.y + dy[k], 0};
+            if (!g.walkable(n)) continue;
+            if (k >= 4 && (!g.walkable({n.x, c.y, 0}) || !g.walkable({c.x, n.y, 0}))) continue;
+            const int ng = gi + (k < 4 ? 10 : 14);
+            if (cost[id(n)] >= 0 && ng >= cost[id(n)]) continue;
+            cost[id(n)] = ng, parent[id(n)] = i;
+            buckets[(ng + octile(n, t)) & 31].push_back({id(n), ng});
+            ++open;
+        }
+    }
+    return partial ? trace(best) : NavGrid::PathResult{};
+}
+
 }  // namespace
 
 TEST(NavigationGrid, PathsAndCosts) {
@@ -184,6 +231,34 @@ TEST(NavigationGrid, CostsMatchAPlainDijkstraOnRandomGrids) {
     EXPECT_GE(unreachable, 5);  // the table above must keep some goals out of reach
 }
 
+// The search skips the steps it can tell are no use; its paths stay those of trying every step,
+// cell for cell, on open fields, mazes and walled-off goals, from free and from blocked starts.
+TEST(NavigationGrid, PathsAreTheCellsOfTryingEveryStep) {
+    const int w = 30, h = 20;
+    NavGrid g({{0, 0}, w, h, 1, 0, false, 0.05f});
+    std::mt19937 rng(5);
+    int reached = 0, partial = 0;
+    for (int round = 0; round < 24; ++round) {
+        const int blocked_percent = round % 6 * 9;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) g.set_walkable({x, y, 0}, static_cast<int>(rng() % 100) >= blocked_percent);
+        for (int ask = 0; ask < 60; ++ask) {
+            const vec3i s{static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0};
+            const vec3i t{static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0};
+            const bool allow_partial = ask % 2 == 0;
+            const NavGrid::PathResult got = g.find_path(s, t, allow_partial),
+                                      want = plain_search(g, s, t, allow_partial);
+            ASSERT_EQ(got.cells, want.cells)
+                << "round " << round << " from " << s.x << "," << s.y << " to " << t.x << "," << t.y;
+            EXPECT_EQ(got.cost, want.cost);
+            EXPECT_EQ(got.reached, want.reached);
+            (want.reached ? reached : partial) += !want.cells.empty();
+        }
+    }
+    EXPECT_GT(reached, 300);
+    EXPECT_GT(partial, 50);
+}
+
 // A kept path or straight way is the grid's own answer, and none outlives a change of a cell: walkers
 // asking the same twice, between and after cells blocked and freed, get what a new search gives.
 TEST(NavigationGrid, KeptPathsAndWaysAreTheGridsAnswerUntilACellChanges) {
@@ -237,7 +312,8 @@ TEST(NavigationGrid, KeptPathsAndWaysAreTheGridsAnswerUntilACellChanges) {
 
 // A straight way is walkable when every sample along it and along its two sides (a tenth of a
 // cell apart) is on a free cell: the grid's answer, on random grids of a few cell sizes and with
-// ways laid along rows, columns and cell edges, is that of trying every sample.
+// ways laid along rows, columns and cell edges, is that of trying every sample, also while cells
+// turn over between the questions.
 TEST(NavigationGrid, LineWalkableAsEverySampleTried) {
     std::mt19937 rng(21);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
@@ -273,6 +349,10 @@ TEST(NavigationGrid, LineWalkableAsEverySampleTried) {
                 default: break;
             }
             const float radius = trial % 2 ? 0.0f : uniform(0, 0.6f) * cell;
+            if (trial % 7 == 6) {  // a cell on the way turns over before it is asked
+                const vec3i c = g.clamp(g.cell_of(a + (b - a) * uniform(0, 1)));
+                g.set_walkable(c, !g.walkable(c));
+            }
             const bool want = every_sample(g, a, b, radius);
             (want ? walkable : blocked) += 1;
             ASSERT_EQ(g.line_walkable(a, b, radius), want)
