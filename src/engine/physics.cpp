@@ -139,15 +139,18 @@ void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_
                        uint32_t mask, bool hit_triggers) {
     impl_->sync_shapes();
     const QueryPlan& plan = impl_->index.plan(mask, hit_triggers);
-    Collider* start = impl_->index.inside(plan, origin);
     const size_t n = std::min(directions.size(), hits.size());
     rays_cast_ += n;
-    const bool memo = !start && n > 1 && GridRays::memoable(plan);
-    if (memo)
+    // A fan is kept only when it started outside every shape it could meet; kept still, none of
+    // them changed, so it still does.
+    const bool memoable = n > 1 && GridRays::memoable(plan);
+    if (memoable)
         if (const GridRays::FanMemo* m = impl_->rays.find_memo(plan, origin, directions.first(n), max_distance)) {
             std::copy(m->hits.begin(), m->hits.end(), hits.begin());
             return;
         }
+    Collider* start = impl_->index.inside(plan, origin);
+    const bool memo = !start && memoable;
     std::vector<vec2>& dirs = impl_->rays.fan_dirs;
     dirs.clear();
     for (size_t i = 0; i < n; ++i) dirs.push_back(directions[i].normalized());

@@ -108,6 +108,7 @@ bool Physics::GridRays::gather_fan(const QueryPlan& p, b2Vec2 start, b2Vec2 lo, 
     fan_columns.clear();
     fan_groups.clear();
     const float s = kFanSlack;
+    const bool modest_rays = modest(lo) && modest(hi);
     for (size_t from = 0; size_t end : p.group_ends) {
         const GridView& g = *p.grids[from];
         if (!g.walkable || g.turned) return false;
@@ -115,21 +116,36 @@ bool Physics::GridRays::gather_fan(const QueryPlan& p, b2Vec2 start, b2Vec2 lo, 
         int x0, x1, y0, y1;
         g.columns(std::min(u0.x, u1.x) - s, std::max(u0.x, u1.x) + s, x0, x1);
         g.rows(std::min(u0.y, u1.y) - s, std::max(u0.y, u1.y) + s, y0, y1);
+        // A map's cells are cast on as plain boxes when its body stands where the group's view
+        // says, not turned, at a modest place.
+        uint64_t plain_maps = 0;
+        for (size_t k = from; k < end && k - from < 64; ++k) {
+            const GridView& m = *p.grids[k];
+            const CellBoxes* b = m.boxes;
+            const auto* t = static_cast<const TileMapCollider*>(m.collider);
+            if (modest_rays && modest(m.xf.p) && bits_equal(m.xf, g.xf) && bits_equal(m.body->GetTransform(), g.xf) &&
+                b && b->made && b->cells == m.cells && b->body == m.body && b->revision == t->cells_revision_ &&
+                b->of_cell.size() == t->cells_.size())
+                plain_maps |= uint64_t{1} << (k - from);
+        }
         for (int x = x0; x <= x1; ++x) {
             const uint32_t begin = static_cast<uint32_t>(fan_cells.size());
             const float cx = static_cast<float>(x) - a.x;
             for (size_t k = from; k < end; ++k) {
                 const GridView& m = *p.grids[k];
+                const bool plain_map = k - from < 64 && (plain_maps >> (k - from) & 1);
                 b2Fixture* const* col = m.column(x);
+                const PlainBox* const* boxes = plain_map ? m.box_origin + x : nullptr;
                 for (int y = y0; y <= y1; ++y)
                     if (b2Fixture* f = col[y * m.width]) {
                         const float cy = static_cast<float>(y) - a.y;
-                        fan_cells.push_back({f, m.collider, cx - s, cx + 1 + s, cy - s, cy + 1 + s});
+                        fan_cells.push_back({f, m.collider, cx - s, cx + 1 + s, cy - s, cy + 1 + s,
+                                             boxes ? boxes[y * m.width] : nullptr});
                     }
             }
             if (fan_cells.size() > begin) fan_columns.push_back({begin, static_cast<uint32_t>(fan_cells.size())});
         }
-        fan_groups.push_back({a, static_cast<uint32_t>(fan_columns.size())});
+        fan_groups.push_back({a, static_cast<uint32_t>(fan_columns.size()), g.xf});
         from = end;
     }
     return true;
@@ -142,13 +158,16 @@ void Physics::GridRays::query_fan_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2, 
     in.p2 = p2;
     in.maxFraction = 1;
     for (size_t group = 0, from = 0; group < fan_groups.size(); ++group) {
-        const uint32_t first = group == 0 ? 0 : fan_groups[group - 1].end, last = fan_groups[group].end;
+        const FanGroup& fg = fan_groups[group];
+        const uint32_t first = group == 0 ? 0 : fan_groups[group - 1].end, last = fg.end;
         const GridView& g = *p.grids[from];
         from = p.group_ends[group];
         if (first == last) continue;
-        const vec2 d = g.units(in.p2) - fan_groups[group].start;
+        const vec2 d = g.units(in.p2) - fg.start;
         const vec2 per{d.x == 0 ? 0 : 1 / d.x, d.y == 0 ? 0 : 1 / d.y};
         const bool forward = d.x >= 0;
+        // The ray relative to the plain cells' bodies.
+        const b2Vec2 rel1 = in.p1 - fg.xf.p, rel_d = (in.p2 - fg.xf.p) - rel1;
         for (uint32_t k = 0; k < last - first; ++k) {
             const FanColumn& col = fan_columns[forward ? first + k : last - 1 - k];
             // The stretch [t0, t1] of the ray over the column's widened cells, and the rows it
@@ -170,7 +189,8 @@ void Physics::GridRays::query_fan_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2, 
             for (uint32_t c = col.begin; c < col.end; ++c) {
                 const FanCell& cell = fan_cells[c];
                 if (cell.y0 > yb || cell.y1 < ya) continue;  // a NaN keeps the cell: it is only tried
-                float v = ray.cast(*cell.collider, *cell.fixture, in);
+                float v = cell.box ? ray.cast_box(*cell.collider, *cell.fixture, in, *cell.box, rel1, rel_d, fg.xf.q)
+                                   : ray.cast(*cell.collider, *cell.fixture, in);
                 if (v >= 0) in.maxFraction = v;
                 if (v == 0) return;
             }
@@ -184,7 +204,7 @@ bool Physics::GridRays::same_view(const GridView& a, const GridView& b) {
            a.origin == b.origin && a.x_min == b.x_min && a.y_min == b.y_min && a.x_max == b.x_max &&
            a.y_max == b.y_max && a.width == b.width && a.offset == b.offset && a.per_unit == b.per_unit &&
            a.xf.p.x == b.xf.p.x && a.xf.p.y == b.xf.p.y && a.xf.q.s == b.xf.q.s && a.xf.q.c == b.xf.q.c &&
-           a.turned == b.turned;
+           a.turned == b.turned && a.body == b.body;
 }
 
 bool Physics::GridRays::memo_current(const FanMemo& m, const QueryPlan& p) {

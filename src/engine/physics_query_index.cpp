@@ -66,7 +66,8 @@ void Physics::QueryIndex::refresh_index() {
     if (!index_dirty) return;
     index_dirty = false;
     ++index_stamp;
-    for (TileEntry& e : tile_colliders) e.in_queries = view_of(e, e.view);
+    for (TileEntry& e : tile_colliders)
+        if ((e.in_queries = view_of(e, e.view))) refresh_boxes(e);
     stale_layers = kEveryLayer;
 }
 
@@ -137,9 +138,31 @@ bool Physics::QueryIndex::view_of(const TileEntry& e, GridView& g) {
     g.width = t.built_bounds_.size.x;
     g.offset = t.built_offset_;
     g.per_unit = {1 / t.built_cell_size_.x, 1 / t.built_cell_size_.y};
+    g.body = body;
     g.xf = body->GetTransform();
     g.turned = g.xf.q.s != 0 || g.xf.q.c != 1;
     return true;
+}
+
+void Physics::QueryIndex::refresh_boxes(TileEntry& e) {
+    CellBoxes& b = e.boxes;
+    const TileMapCollider& t = *e.collider;
+    const b2Body* body = e.record->body;
+    if (!b.made || b.cells != t.cells_.data() || b.body != body || b.revision != t.cells_revision_ ||
+        b.of_cell.size() != t.cells_.size()) {
+        b.boxes.resize(t.cells_.size());
+        b.of_cell.assign(t.cells_.size(), nullptr);
+        for (size_t i = 0; i < t.cells_.size(); ++i)
+            if (const b2Fixture* f = t.cells_[i]; f && f->GetBody() == body && plain_box(*f, b.boxes[i]))
+                b.of_cell[i] = &b.boxes[i];
+        b.cells = t.cells_.data();
+        b.body = body;
+        b.revision = t.cells_revision_;
+        b.made = true;
+    }
+    GridView& g = e.view;
+    g.boxes = &b;
+    g.box_origin = b.of_cell.data() + (g.origin - g.cells);
 }
 
 const Physics::QueryIndex::QueryPlan& Physics::QueryIndex::plan(uint32_t mask, bool triggers) {
