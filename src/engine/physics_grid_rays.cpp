@@ -119,6 +119,7 @@ bool Physics::GridRays::gather_fan(const QueryPlan& p, b2Vec2 start, b2Vec2 lo, 
         // A map's cells are cast on as plain boxes when its body stands where the group's view
         // says, not turned, at a modest place.
         uint64_t plain_maps = 0;
+        const uint32_t group_begin = static_cast<uint32_t>(fan_columns.size());
         for (size_t k = from; k < end && k - from < 64; ++k) {
             const GridView& m = *p.grids[k];
             const CellBoxes* b = m.boxes;
@@ -145,7 +146,7 @@ bool Physics::GridRays::gather_fan(const QueryPlan& p, b2Vec2 start, b2Vec2 lo, 
             }
             if (fan_cells.size() > begin) fan_columns.push_back({begin, static_cast<uint32_t>(fan_cells.size())});
         }
-        fan_groups.push_back({a, static_cast<uint32_t>(fan_columns.size()), g.xf});
+        fan_groups.push_back({&g, a, group_begin, static_cast<uint32_t>(fan_columns.size()), g.xf});
         from = end;
     }
     return true;
@@ -157,40 +158,39 @@ void Physics::GridRays::query_fan_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2, 
     in.p1 = p1;
     in.p2 = p2;
     in.maxFraction = 1;
-    for (size_t group = 0, from = 0; group < fan_groups.size(); ++group) {
-        const FanGroup& fg = fan_groups[group];
-        const uint32_t first = group == 0 ? 0 : fan_groups[group - 1].end, last = fg.end;
-        const GridView& g = *p.grids[from];
-        from = p.group_ends[group];
-        if (first == last) continue;
-        const vec2 d = g.units(in.p2) - fg.start;
+    const FanCell* const cells = fan_cells.data();
+    for (const FanGroup& fg : fan_groups) {
+        if (fg.begin == fg.end) continue;
+        const vec2 d = fg.view->units(in.p2) - fg.start;
         const vec2 per{d.x == 0 ? 0 : 1 / d.x, d.y == 0 ? 0 : 1 / d.y};
         const bool forward = d.x >= 0;
         // The ray relative to the plain cells' bodies.
         const b2Vec2 rel1 = in.p1 - fg.xf.p, rel_d = (in.p2 - fg.xf.p) - rel1;
-        for (uint32_t k = 0; k < last - first; ++k) {
-            const FanColumn& col = fan_columns[forward ? first + k : last - 1 - k];
+        const ptrdiff_t step = forward ? 1 : -1;
+        const FanColumn* col = fan_columns.data() + (forward ? fg.begin : fg.end - 1);
+        for (uint32_t left = fg.end - fg.begin; left > 0; --left, col += step) {
             // The stretch [t0, t1] of the ray over the column's widened cells, and the rows it
             // spans there; a cell outside those rows cannot meet the ray.
-            const FanCell& head = fan_cells[col.begin];
+            const FanCell* cell = cells + col->begin;
+            const FanCell* const cells_end = cells + col->end;
             float t0 = 0, t1 = in.maxFraction;
             if (d.x != 0) {
-                float ta = head.x0 * per.x, tb = head.x1 * per.x;
+                float ta = cell->x0 * per.x, tb = cell->x1 * per.x;
                 if (ta > tb) std::swap(ta, tb);
                 if (ta > in.maxFraction) break;  // past a nearer hit: so are the columns after it
                 t0 = std::max(t0, ta);
                 t1 = std::min(t1, tb);
                 if (t0 > t1) continue;
-            } else if (head.x0 > 0 || head.x1 < 0) {
+            } else if (cell->x0 > 0 || cell->x1 < 0) {
                 continue;
             }
             float ya = d.y * t0, yb = d.y * t1;
             if (ya > yb) std::swap(ya, yb);
-            for (uint32_t c = col.begin; c < col.end; ++c) {
-                const FanCell& cell = fan_cells[c];
-                if (cell.y0 > yb || cell.y1 < ya) continue;  // a NaN keeps the cell: it is only tried
-                float v = cell.box ? ray.cast_box(*cell.collider, *cell.fixture, in, *cell.box, rel1, rel_d, fg.xf.q)
-                                   : ray.cast(*cell.collider, *cell.fixture, in);
+            for (; cell != cells_end; ++cell) {
+                if (cell->y0 > yb || cell->y1 < ya) continue;  // a NaN keeps the cell: it is only tried
+                float v = cell->box
+                              ? ray.cast_box(*cell->collider, *cell->fixture, in, *cell->box, rel1, rel_d, fg.xf.q)
+                              : ray.cast(*cell->collider, *cell->fixture, in);
                 if (v >= 0) in.maxFraction = v;
                 if (v == 0) return;
             }

@@ -165,9 +165,10 @@ struct Physics::GridRays {
         uint32_t begin, end;  // into fan_cells
     };
     struct FanGroup {
-        vec2 start;      // the rays' start in the group's cell units
-        uint32_t end;    // the end of its columns in fan_columns
-        b2Transform xf;  // the place of its plain cells' bodies
+        const GridView* view;  // its first map's
+        vec2 start;            // the rays' start in the group's cell units
+        uint32_t begin, end;   // its columns in fan_columns
+        b2Transform xf;        // the place of its plain cells' bodies
     };
     std::vector<FanCell> fan_cells;
     std::vector<FanColumn> fan_columns;
