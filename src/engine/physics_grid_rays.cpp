@@ -154,7 +154,8 @@ bool Physics::GridRays::gather_fan(const QueryPlan& p, b2Vec2 start, b2Vec2 lo, 
 
 // Inlined into the loop over a fan's rays, which then sets up its call once, not once a ray.
 template <class Ray>
-[[gnu::always_inline]] inline void Physics::GridRays::query_fan_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2, Ray& ray) {
+[[gnu::always_inline]] inline void Physics::GridRays::query_fan_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2,
+                                                                    Ray& ray) {
     b2RayCastInput in;
     in.p1 = p1;
     in.p2 = p2;
