@@ -201,19 +201,11 @@ template <class Ray>
     index.through_trees(p, in, ray);
 }
 
-bool Physics::GridRays::same_view(const GridView& a, const GridView& b) {
-    return a.collider == b.collider && a.all == b.all && a.walkable == b.walkable && a.cells == b.cells &&
-           a.origin == b.origin && a.x_min == b.x_min && a.y_min == b.y_min && a.x_max == b.x_max &&
-           a.y_max == b.y_max && a.width == b.width && a.offset == b.offset && a.per_unit == b.per_unit &&
-           a.xf.p.x == b.xf.p.x && a.xf.p.y == b.xf.p.y && a.xf.q.s == b.xf.q.s && a.xf.q.c == b.xf.q.c &&
-           a.turned == b.turned && a.body == b.body;
-}
-
 bool Physics::GridRays::memo_current(const FanMemo& m, const QueryPlan& p) {
     if (m.grids.size() != p.grids.size()) return false;
     for (size_t i = 0; i < m.grids.size(); ++i) {
         const GridView& g = *p.grids[i];
-        if (m.grids[i] != p.grids[i] || !same_view(m.views[i], g) || m.ids[i] != g.collider->physics_id() ||
+        if (m.grids[i] != p.grids[i] || m.generations[i] != g.generation || m.ids[i] != g.collider->physics_id() ||
             m.revisions[i] != static_cast<const TileMapCollider*>(g.collider)->cells_revision_)
             return false;
     }
@@ -244,11 +236,11 @@ void Physics::GridRays::keep_memo(const QueryPlan& p, vec2 origin, std::span<con
     m.triggers = p.triggers;
     m.directions.assign(dirs.begin(), dirs.end());
     m.grids.assign(p.grids.begin(), p.grids.end());
-    m.views.clear();
+    m.generations.clear();
     m.ids.clear();
     m.revisions.clear();
     for (const GridView* g : p.grids) {
-        m.views.push_back(*g);
+        m.generations.push_back(g->generation);
         m.ids.push_back(g->collider->physics_id());
         m.revisions.push_back(static_cast<const TileMapCollider*>(g->collider)->cells_revision_);
     }

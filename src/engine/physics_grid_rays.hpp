@@ -195,7 +195,7 @@ struct Physics::GridRays {
         bool triggers = false;
         std::vector<vec2> directions;
         std::vector<const GridView*> grids;  // the plan's maps, and what their answers depended on
-        std::vector<GridView> views;
+        std::vector<uint64_t> generations;
         std::vector<uint64_t> ids, revisions;
         std::vector<RaycastHit> hits;
     };
@@ -212,7 +212,6 @@ struct Physics::GridRays {
         return static_cast<size_t>(h >> 53) & (kMemoSlots - 1);
     }
 
-    static bool same_view(const GridView& a, const GridView& b);
     // Whether the plan sees exactly the shapes the memo's answers came from.
     static bool memo_current(const FanMemo& m, const QueryPlan& p);
     static bool memoable(const QueryPlan& p) { return p.indexed && p.tree_layers == 0; }

@@ -66,8 +66,11 @@ void Physics::QueryIndex::refresh_index() {
     if (!index_dirty) return;
     index_dirty = false;
     ++index_stamp;
-    for (TileEntry& e : tile_colliders)
+    for (TileEntry& e : tile_colliders) {
+        const GridView before = e.view;
         if ((e.in_queries = view_of(e, e.view))) refresh_boxes(e);
+        if (!e.in_queries || !same_view(before, e.view)) e.view.generation = ++view_clock;
+    }
     stale_layers = kEveryLayer;
 }
 
@@ -142,6 +145,14 @@ bool Physics::QueryIndex::view_of(const TileEntry& e, GridView& g) {
     g.xf = body->GetTransform();
     g.turned = g.xf.q.s != 0 || g.xf.q.c != 1;
     return true;
+}
+
+bool Physics::QueryIndex::same_view(const GridView& a, const GridView& b) {
+    return a.collider == b.collider && a.all == b.all && a.walkable == b.walkable && a.cells == b.cells &&
+           a.origin == b.origin && a.x_min == b.x_min && a.y_min == b.y_min && a.x_max == b.x_max &&
+           a.y_max == b.y_max && a.width == b.width && a.offset == b.offset && a.per_unit == b.per_unit &&
+           a.xf.p.x == b.xf.p.x && a.xf.p.y == b.xf.p.y && a.xf.q.s == b.xf.q.s && a.xf.q.c == b.xf.q.c &&
+           a.turned == b.turned && a.body == b.body;
 }
 
 void Physics::QueryIndex::refresh_boxes(TileEntry& e) {

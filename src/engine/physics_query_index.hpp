@@ -188,6 +188,9 @@ struct GridView {
     const b2Body* body = nullptr;                 // the body every cell's fixture is on
     const CellBoxes* boxes = nullptr;             // the cells' plain boxes, current when made of these very cells
     const PlainBox* const* box_origin = nullptr;  // like origin: box_origin[y * width + x] is cell (x, y)'s
+    // Changes whenever the view does (to a value no view had before), so that answers may be kept
+    // while it stays.
+    uint64_t generation = 0;
 
     vec2 units(b2Vec2 world) const {
         b2Vec2 local = turned ? b2MulT(xf, world) : world - xf.p;
@@ -289,6 +292,8 @@ struct Physics::QueryIndex {
     const std::vector<uint32_t>& places_in(const std::vector<physics_detail::BodyRecord*>& records, uint32_t layers);
     // The view of a tile map collider's cells, false when its shapes are out of the queries.
     static bool view_of(const TileEntry& e, GridView& g);
+    uint64_t view_clock = 0;  // the last generation handed out
+    static bool same_view(const GridView& a, const GridView& b);
     // Brings the entry's plain boxes in line with its cells, made anew when the cells changed.
     static void refresh_boxes(TileEntry& e);
 
