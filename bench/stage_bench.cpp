@@ -3,6 +3,10 @@
 // a whole 300-second stage, each given as the real-time factor (seconds of play per second of CPU).
 //
 // The run starts as a player's would: the lobby of a returning player, the advert page, the stage.
+// A wolf's cone is drawn only when a view shows it, and its rays are cast then (headless, never);
+// WholeStageConesDrawn plays the same stage drawing every cone in every frame, the most a window
+// could ask.
+//
 // An idle farmer is caught within seconds, which ends play; to keep the stage running the way a
 // moving player does, the farmer is teleported every two seconds to the track spot farthest from
 // every wolf (the console's `teleport spot I`), and the last-minute offer and the roulette are
@@ -19,6 +23,7 @@
 #include "app/ScriptDriver.hpp"
 #include "common/GameFramework.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/sprite.hpp"
 #include "engine/world.hpp"
 #include "hud/InGameUIMgr.hpp"
 #include "stage/InGameMgr.hpp"
@@ -50,13 +55,14 @@ app::Options StageOptions(int stage, unsigned long long seed) {
 // One game from start-up into a running stage.
 class RunningStage {
 public:
-    RunningStage(int stage, unsigned long long seed) : options_(StageOptions(stage, seed)) {
+    RunningStage(int stage, unsigned long long seed, bool draw_cones = false) : options_(StageOptions(stage, seed)) {
         app::setup_world(world_, options_, app::executable_path(nullptr));
         taps_ = std::make_unique<app::ScriptDriver>(
             world_, app::parse_script("3.2 tap OpenAdverPage\n3.3 tap StartGame\n", "stage_bench"), "stage_bench");
         while (!Playing() && t_ < 20) Advance();
         if (!Playing()) throw std::runtime_error("the stage did not start");
         KeepAlive();
+        if (draw_cones) DrawCones();
     }
 
     // One measured frame (apart, so that a profiler can count the stage's frames alone:
@@ -77,6 +83,15 @@ public:
     }
 
 private:
+    // Every wolf's cone (the stage's pool, made with the stage) shaped where the window draws.
+    void DrawCones() {
+        for (auto& root : world_.roots()) root->get_components_in_children(cones_, true);
+        world_.set_draw([this] {
+            for (const engine::MeshDisplay* cone : cones_)
+                if (cone->visible && cone->object().active()) cone->shape_now();
+        });
+    }
+
     void KeepAlive() {
         InGameMgr& stage = *GameFramework::gameMgr;
         if (world_.time_scale() == 0 && stage.uiCtr) {
@@ -104,6 +119,7 @@ private:
     std::unique_ptr<app::ScriptDriver> taps_;
     double t_ = 0;
     long frames_ = 0;
+    std::vector<engine::MeshDisplay*> cones_;
 };
 
 // Frames of a running stage, one per iteration.
@@ -126,7 +142,7 @@ void StageFrame(benchmark::State& state) {
 }
 
 // A whole stage: 300 seconds of play, from the clock's first tick to its last.
-void WholeStage(benchmark::State& state) {
+void PlayWholeStage(benchmark::State& state, bool draw_cones) {
     const int stage = static_cast<int>(state.range(0));
     unsigned long long seed = 1;
     double played = 0;
@@ -134,7 +150,7 @@ void WholeStage(benchmark::State& state) {
         long frames = 0;
         while (frames * kFrame < kStageSeconds) {
             state.PauseTiming();
-            auto run = std::make_unique<RunningStage>(stage, seed++);
+            auto run = std::make_unique<RunningStage>(stage, seed++, draw_cones);
             state.ResumeTiming();
             while (run->Playing() && frames * kFrame < kStageSeconds) {
                 run->Frame();
@@ -150,9 +166,13 @@ void WholeStage(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(played, benchmark::Counter::kIsRate);
 }
 
+void WholeStage(benchmark::State& state) { PlayWholeStage(state, false); }
+void WholeStageConesDrawn(benchmark::State& state) { PlayWholeStage(state, true); }
+
 }  // namespace
 
 BENCHMARK(StageFrame)->Arg(101)->Arg(105)->Arg(110)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WholeStage)->Arg(101)->Arg(110)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(WholeStageConesDrawn)->Arg(110)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,9 @@
 // him, and he stays away here; the eyes' 9 view lines only for the developer's overlay, which is
 // off), measured in the same run. The stage's own count of rays cast is printed next to the bare
 // run's, so the two do the same work.
+// A cone's rays are cast when the cone is drawn; the stage's frame here is one drawn with every
+// wolf in view (each cone shaped), the most a window asks of it. StageFrameUndrawn is the same
+// frame as a headless run steps it, drawing nothing.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -22,6 +25,7 @@
 #include "engine/navigation.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/sprite.hpp"
 #include "engine/tile_map.hpp"
 #include "engine/tile_map_collider.hpp"
 #include "engine/world.hpp"
@@ -121,9 +125,28 @@ size_t BodyCount(const b2World& world) {
     return n;
 }
 
-void StageFrame(benchmark::State& state) {
+// The displays of the wolves' cones, shaped in a frame as drawing a view of the whole farm does.
+struct Cones {
+    std::vector<const engine::MeshDisplay*> displays;
+    explicit Cones(const engine::World& world) {
+        for (auto& root : world.roots()) collect(*root);
+    }
+    void collect(const engine::SceneObject& obj) {
+        if (auto* d = obj.get_component<engine::MeshDisplay>(); d && d->visible) displays.push_back(d);
+        for (auto& child : obj.children()) collect(*child);
+    }
+    void draw() const {
+        for (const engine::MeshDisplay* d : displays)
+            if (d->object().active()) d->shape_now();
+    }
+};
+
+void WolvesFrame(benchmark::State& state, bool drawn) {
     Stage stage(static_cast<int>(state.range(0)));
+    const Cones cones(stage.world);
     const uint64_t rays_before = stage.world.physics().rays_cast();
+    // Drawn where the window draws: after the late frames, before the frame's end.
+    if (drawn) stage.world.set_draw([&cones] { cones.draw(); });
     for (auto _ : state) stage.world.frame(kFrame);
     state.counters["wolves"] = static_cast<double>(state.range(0));
     // The rays the stage really cast, per wolf and frame, next to the bare run's kRaysPerWolf.
@@ -133,6 +156,9 @@ void StageFrame(benchmark::State& state) {
     state.counters["bodies"] = static_cast<double>(BodyCount(stage.world.physics().box2d()));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void StageFrame(benchmark::State& state) { WolvesFrame(state, true); }
+void StageFrameUndrawn(benchmark::State& state) { WolvesFrame(state, false); }
 
 // The nearest solid shape a ray meets of the categories `wanted` lets through; areas (sensors) are
 // passed over, as the sight cone's rays pass over them.
@@ -318,6 +344,7 @@ void Register(const char* name, void (*run)(benchmark::State&)) {
 
 int main(int argc, char** argv) {
     Register("StageFrame", StageFrame);
+    Register("StageFrameUndrawn", StageFrameUndrawn);
     Register("BareOneWorld", BareOneWorld);
     Register("BareObstacleWorld", BareObstacleWorld);
     Register("BareGridWalk", BareGridWalk);

@@ -46,6 +46,11 @@ engine::vec2 abs_scale(const engine::SceneObject& obj) {
     return {std::fabs(s.x), std::fabs(s.y)};
 }
 
+float max_scale(const engine::SceneObject& obj) {
+    engine::vec2 s = abs_scale(obj);
+    return std::max(s.x, s.y);
+}
+
 struct CanvasRoot {
     int order;
     const engine::SceneObject* root;
@@ -431,7 +436,13 @@ void Renderer::collect(const engine::SceneObject& obj, const View& view, std::ve
                 (everything_ || view.sees(obj.position().xy(), radius)))
                 items.push_back({Item::sprite, s->order, y, c, {}, nullptr, animation});
         } else if (auto* m = dynamic_cast<const engine::MeshDisplay*>(c)) {
-            if (m->visible && !m->triangles.empty()) items.push_back({Item::mesh, m->order, y, c});
+            // A shape left to be made is made only for a view that reaches where it can lie.
+            const bool shown =
+                m->shape_pending()
+                    ? everything_ || view.sees(obj.world_matrix().apply(engine::vec3(m->pending_centre())).xy(),
+                                               m->pending_reach() * max_scale(obj))
+                    : !m->triangles.empty();
+            if (m->visible && shown) items.push_back({Item::mesh, m->order, y, c});
         } else if (auto* t = dynamic_cast<const engine::TileMap*>(c)) {
             maps.push_back(t);
         } else if (auto* l = dynamic_cast<const engine::Label*>(c)) {
@@ -489,6 +500,8 @@ void Renderer::draw_tile(const engine::TileMap& map, engine::vec3i cell, const e
 
 void Renderer::draw_mesh(const engine::Component& c, const View& view) {
     auto& mesh = static_cast<const engine::MeshDisplay&>(c);
+    mesh.shape_now();
+    if (mesh.triangles.empty()) return;
     engine::Affine m = mesh.object().world_matrix();
     std::vector<engine::vec2> points;
     points.reserve(mesh.vertices.size());

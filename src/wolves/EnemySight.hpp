@@ -5,18 +5,19 @@
 #include "engine/component.hpp"
 #include "engine/math.hpp"
 #include "engine/physics.hpp"
+#include "engine/sprite.hpp"
 #include "wolves/SightListener.hpp"
 #include "wolves/SightMesh.hpp"
 
 namespace engine {
-class MeshDisplay;
 class SceneObject;
 }  // namespace engine
 
 // The fan-shaped sight cone of a wolf: 21 rays of 3 units from the wolf, cut short by obstacles,
 // rebuilt every frame; a ray that reaches the farmer before any obstacle sets the wolf on him.
-// Its object stays at the world origin, since the vertices are world positions.
-class EnemySight : public engine::Component {
+// Its object stays at the world origin, since the vertices are world positions. While the wolf does
+// not look for the farmer the rays shape only the picture, and are cast when the cone is drawn.
+class EnemySight : public engine::Component, private engine::MeshShaper {
 public:
     static constexpr int rayCount = 20;  // angular steps; one ray more than steps
     static constexpr float viewDistance = 3;
@@ -33,6 +34,8 @@ public:
 
     void on_first_frame() override;
     void on_late_frame() override;
+    // The cone as the rays from this frame's place and aim make it (what drawing it asks for).
+    void shape_mesh() override;
 
     void SetAimDirection(engine::vec3 aimDirection);
     void SetStartingAngle(float angle) { startingAngle = angle; }
@@ -41,7 +44,15 @@ public:
     static float GetAngleFromVectorFloat(engine::vec3 dir);
 
 private:
+    void AimRays();
+    // The mesh from this frame's rays; when looking, telling the wolf of the farmer seen in front of
+    // the walls.
+    void BuildCone(bool looking);
+
     engine::MeshDisplay* display = nullptr;
+    // The aim and width of the cone at this frame's late frame: the rays' directions are made from
+    // them when the rays are cast (in the frame, or when the cone is drawn).
+    float aimAngle = 0, aimFov = 80;
     // The rays' directions, made again only when the aim or the width of the cone changes.
     engine::vec2 dirs[rayCount + 1];
     uint32_t dirsAngle = 0, dirsFov = 0;  // the bits of startingAngle and fov they were made for

@@ -163,6 +163,15 @@ TEST(WolfSightCone, TheMeshIsAFanOf21RaysCutByObstacles) {
     auto* display = k.wolf.view->object().get_component<engine::MeshDisplay>();
     SceneObject& rock = k.w.Thing("Rock", "Untagged", "Obstacle", k.at + Plane(0, 1.5f), 0.3f);
     k.w.Frames(2);
+    // No farmer in reach: the rays wait for the cone to be drawn, and are cast from where the wolf
+    // stood in its frame wherever it is when drawn.
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(display->shape_pending());
+    SceneObject& body = *k.wolf.view->pos;
+    body.set_position(k.at + vec3{5, 5, 0});
+    display->shape_now();
+    body.set_position(k.at);
+    EXPECT_FALSE(display->shape_pending());
     const SightMesh& mesh = *k.wolf.view->mesh;
     ASSERT_EQ(mesh.vertices.size(), 22u);
     ASSERT_EQ(mesh.uv.size(), 22u);
@@ -181,7 +190,6 @@ TEST(WolfSightCone, TheMeshIsAFanOf21RaysCutByObstacles) {
     vec3 last = k.at + Plane(-80, 3);
     EXPECT_NEAR(mesh.vertices[21].x, last.x, 1e-4f);
     EXPECT_NEAR(mesh.vertices[21].y, last.y, 1e-4f);
-    ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->vertices.size(), 22u);
     EXPECT_EQ(display->triangles, mesh.triangles);
 
@@ -189,6 +197,7 @@ TEST(WolfSightCone, TheMeshIsAFanOf21RaysCutByObstacles) {
     rock.set_active(false);
     k.wolf.view->SetAimDirection({0, 1, 0});
     k.w.Frames(1);
+    display->shape_now();
     vec3 first = k.at + Plane(90, 3), end = k.at + Plane(10, 3);
     EXPECT_NEAR(k.wolf.view->mesh->vertices[1].y, first.y, 1e-4f);
     EXPECT_NEAR(k.wolf.view->mesh->vertices[21].x, end.x, 1e-4f);
@@ -240,6 +249,7 @@ TEST(WolfSightCone, TurningBackAndForthTheFanFollowsEveryAim) {
         SCOPED_TRACE(aim);
         k.wolf.view->SetStartingAngle(aim);
         k.w.Frames(1);
+        k.wolf.view->object().get_component<engine::MeshDisplay>()->shape_now();
         const std::vector<vec3>& v = k.wolf.view->mesh->vertices;
         ASSERT_EQ(v.size(), 22u);
         for (int ray : {0, 10, 20}) {

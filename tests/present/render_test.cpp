@@ -131,6 +131,55 @@ TEST_F(RenderTest, WorldSpritesTilesAndMeshesLandWhereTheCameraShowsThem) {
     for (auto& c : cases) EXPECT_TRUE(near(p->at(c.x, c.y), c.expected, 14)) << c.what << ": " << p->at(c.x, c.y);
 }
 
+// A mesh whose shape waits for drawing (a wolf's cone) is made when the view reaches its area, and
+// only then; one made empty draws nothing.
+TEST_F(RenderTest, AMeshLeftToBeShapedIsMadeOnlyWhenItsAreaIsInView) {
+    struct Shaper : engine::MeshShaper {
+        engine::MeshDisplay* display = nullptr;
+        bool empty = false;
+        int made = 0;
+        void shape_mesh() override {
+            ++made;
+            display->vertices = {{0, 0}, {2, 0}, {0, 2}};
+            display->triangles = empty ? std::vector<int>{} : std::vector<int>{0, 1, 2};
+        }
+    };
+    struct Case {
+        const char* what;
+        engine::vec2 at, centre;
+        float reach;
+        bool empty, made;
+    };
+    const Case cases[] = {
+        {"in view", {7, 3}, {1, 1}, 2, false, true},
+        {"past the right edge, reaching in", {12, 0}, {0, 0}, 3, false, true},
+        {"past the right edge, out of reach", {14, 0}, {0, 0}, 3, false, false},
+        {"far away", {100, 100}, {1, 1}, 3, false, false},
+        {"made empty", {7, 3}, {1, 1}, 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& obj = world_.create_object("Cone");
+        obj.set_local_position({c.at.x, c.at.y, 0});
+        auto& mesh = obj.add_component<engine::MeshDisplay>();
+        mesh.tint = {1, 0, 0, 0.5f};
+        Shaper shaper;
+        shaper.display = &mesh;
+        shaper.empty = c.empty;
+        mesh.defer_shape(shaper, c.centre, c.reach);
+        auto p = shot();
+        EXPECT_EQ(shaper.made, c.made ? 1 : 0);
+        EXPECT_EQ(mesh.shape_pending(), !c.made);
+        if (c.at.x == 7) {  // the fan's first vertex lands at picture (1088, 168)
+            EXPECT_EQ(near(p->at(1098, 158), bg, 14), c.empty);
+        }
+        shot();
+        EXPECT_EQ(shaper.made, c.made ? 1 : 0) << "made once, kept until left to be made again";
+        obj.set_active(false);
+        mesh.shape_made();
+    }
+}
+
 TEST_F(RenderTest, TilesJoinWithoutGapsWhereverTheCameraStands) {
     auto& ground = world_.create_object("Ground").add_component<engine::TileMap>();
     ground.set_tileset({{0, "white", "ground"}});
