@@ -118,25 +118,21 @@ bool Physics::GridRays::gather_fan(const QueryPlan& p, b2Vec2 start, b2Vec2 lo, 
         g.rows(std::min(u0.y, u1.y) - s, std::max(u0.y, u1.y) + s, y0, y1);
         // A map's cells are cast on as plain boxes when its body stands where the group's view
         // says, not turned, at a modest place.
-        uint64_t plain_maps = 0;
         const uint32_t group_begin = static_cast<uint32_t>(fan_columns.size());
-        for (size_t k = from; k < end && k - from < 64; ++k) {
+        group_boxes.clear();
+        for (size_t k = from; k < end; ++k) {
             const GridView& m = *p.grids[k];
-            const CellBoxes* b = m.boxes;
-            const auto* t = static_cast<const TileMapCollider*>(m.collider);
-            if (modest_rays && modest(m.xf.p) && bits_equal(m.xf, g.xf) && bits_equal(m.body->GetTransform(), g.xf) &&
-                b && b->made && b->cells == m.cells && b->body == m.body && b->revision == t->cells_revision_ &&
-                b->of_cell.size() == t->cells_.size())
-                plain_maps |= uint64_t{1} << (k - from);
+            const bool placed =
+                modest_rays && modest(m.xf.p) && bits_equal(m.xf, g.xf) && bits_equal(m.body->GetTransform(), g.xf);
+            group_boxes.push_back(placed ? QueryIndex::plain_boxes(m) : nullptr);
         }
         for (int x = x0; x <= x1; ++x) {
             const uint32_t begin = static_cast<uint32_t>(fan_cells.size());
             const float cx = static_cast<float>(x) - a.x;
             for (size_t k = from; k < end; ++k) {
                 const GridView& m = *p.grids[k];
-                const bool plain_map = k - from < 64 && (plain_maps >> (k - from) & 1);
                 b2Fixture* const* col = m.column(x);
-                const PlainBox* const* boxes = plain_map ? m.box_origin + x : nullptr;
+                const PlainBox* const* boxes = group_boxes[k - from] ? group_boxes[k - from] + x : nullptr;
                 for (int y = y0; y <= y1; ++y)
                     if (b2Fixture* f = col[y * m.width]) {
                         const float cy = static_cast<float>(y) - a.y;

@@ -173,7 +173,8 @@ struct Physics::GridRays {
     std::vector<FanCell> fan_cells;
     std::vector<FanColumn> fan_columns;
     std::vector<FanGroup> fan_groups;
-    std::vector<vec2> fan_dirs;                // the fan's directions, made unit once
+    std::vector<const physics_detail::PlainBox* const*> group_boxes;  // per map of a group, or nullptr
+    std::vector<vec2> fan_dirs;                                       // the fan's directions, made unit once
     static constexpr float kFanSlack = 0.05f;  // cell units: a ray that comes this near a cell tries it
 
     // Gathers the cells within reach of a fan from `start` whose rays all lie in the world box

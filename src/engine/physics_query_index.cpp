@@ -67,9 +67,13 @@ void Physics::QueryIndex::refresh_index() {
     index_dirty = false;
     ++index_stamp;
     for (TileEntry& e : tile_colliders) {
-        const GridView before = e.view;
-        if ((e.in_queries = view_of(e, e.view))) refresh_boxes(e);
-        if (!e.in_queries || !same_view(before, e.view)) e.view.generation = ++view_clock;
+        const b2Body* body_was = e.view.body;
+        const b2Transform xf_was = e.view.xf;
+        const bool was_in = e.in_queries;
+        e.in_queries = view_of(e, e.view);
+        e.view.boxes = &e.boxes;
+        if (!e.in_queries || !was_in || e.view.body != body_was || !bits_equal(e.view.xf, xf_was))
+            e.view.generation = ++view_clock;
     }
     stale_layers = kEveryLayer;
 }
@@ -147,47 +151,28 @@ bool Physics::QueryIndex::view_of(const TileEntry& e, GridView& g) {
     return true;
 }
 
-bool Physics::QueryIndex::same_view(const GridView& a, const GridView& b) {
-    return a.collider == b.collider && a.all == b.all && a.walkable == b.walkable && a.cells == b.cells &&
-           a.origin == b.origin && a.x_min == b.x_min && a.y_min == b.y_min && a.x_max == b.x_max &&
-           a.y_max == b.y_max && a.width == b.width && a.offset == b.offset && a.per_unit == b.per_unit &&
-           a.xf.p.x == b.xf.p.x && a.xf.p.y == b.xf.p.y && a.xf.q.s == b.xf.q.s && a.xf.q.c == b.xf.q.c &&
-           a.turned == b.turned && a.body == b.body;
-}
-
-void Physics::QueryIndex::refresh_boxes(TileEntry& e) {
-    CellBoxes& b = e.boxes;
-    const TileMapCollider& t = *e.collider;
-    const b2Body* body = e.record->body;
-    if (!b.made || b.cells != t.cells_.data() || b.body != body || b.revision != t.cells_revision_ ||
+const PlainBox* const* Physics::QueryIndex::plain_boxes(const GridView& g) {
+    if (!g.boxes) return nullptr;
+    CellBoxes& b = *g.boxes;
+    const auto& t = *static_cast<const TileMapCollider*>(g.collider);
+    if (t.cells_.data() != g.cells) return nullptr;  // the view is behind its map
+    if (!b.made || b.cells != g.cells || b.body != g.body || b.revision != t.cells_revision_ ||
         b.of_cell.size() != t.cells_.size()) {
         b.boxes.resize(t.cells_.size());
         b.of_cell.assign(t.cells_.size(), nullptr);
         for (size_t i = 0; i < t.cells_.size(); ++i)
-            if (const b2Fixture* f = t.cells_[i]; f && f->GetBody() == body && plain_box(*f, b.boxes[i]))
+            if (const b2Fixture* f = t.cells_[i]; f && f->GetBody() == g.body && plain_box(*f, b.boxes[i]))
                 b.of_cell[i] = &b.boxes[i];
-        b.cells = t.cells_.data();
-        b.body = body;
+        b.cells = g.cells;
+        b.body = g.body;
         b.revision = t.cells_revision_;
         b.made = true;
     }
-    GridView& g = e.view;
-    g.boxes = &b;
-    g.box_origin = b.of_cell.data() + (g.origin - g.cells);
+    return b.of_cell.data() + (g.origin - g.cells);
 }
 
-const Physics::QueryIndex::QueryPlan& Physics::QueryIndex::plan(uint32_t mask, bool triggers) {
-    const bool indexed = index_usable(mask);
-    // Whether a map passes is a matter of its flags now, so that is asked every time.
-    uint32_t passing = 0;
-    const bool keep = indexed && tile_colliders.size() <= 32;
-    if (keep)
-        for (size_t i = 0; i < tile_colliders.size(); ++i)
-            if (tile_colliders[i].in_queries && passes(tile_colliders[i].collider, mask, triggers)) passing |= 1u << i;
-    for (const QueryPlan& p : plans)
-        if (keep && p.cached && p.mask == mask && p.triggers == triggers && p.stamp == index_stamp &&
-            p.passing == passing)
-            return p;
+const Physics::QueryIndex::QueryPlan& Physics::QueryIndex::make_plan(uint32_t mask, bool triggers, bool indexed,
+                                                                     bool keep, uint32_t passing) {
     QueryPlan& p = plans[next_plan++ % plans.size()];
     p.cached = keep;
     p.stamp = index_stamp;

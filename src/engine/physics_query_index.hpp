@@ -185,11 +185,11 @@ struct GridView {
     vec2 offset, per_unit;                                      // local position to cell units: (p - offset) * per_unit
     b2Transform xf;
     bool turned = false;
-    const b2Body* body = nullptr;                 // the body every cell's fixture is on
-    const CellBoxes* boxes = nullptr;             // the cells' plain boxes, current when made of these very cells
-    const PlainBox* const* box_origin = nullptr;  // like origin: box_origin[y * width + x] is cell (x, y)'s
-    // Changes whenever the view does (to a value no view had before), so that answers may be kept
-    // while it stays.
+    const b2Body* body = nullptr;  // the body every cell's fixture is on
+    CellBoxes* boxes = nullptr;    // the cells' plain boxes, made when a fan first needs them
+    // Changes (to a value no view had before) whenever the body, its place or whether the map is
+    // in the queries changes: with the collider's cells revision, which counts every change of
+    // its cells and their frame, answers may be kept while both stay.
     uint64_t generation = 0;
 
     vec2 units(b2Vec2 world) const {
@@ -293,14 +293,32 @@ struct Physics::QueryIndex {
     // The view of a tile map collider's cells, false when its shapes are out of the queries.
     static bool view_of(const TileEntry& e, GridView& g);
     uint64_t view_clock = 0;  // the last generation handed out
-    static bool same_view(const GridView& a, const GridView& b);
-    // Brings the entry's plain boxes in line with its cells, made anew when the cells changed.
-    static void refresh_boxes(TileEntry& e);
+    // The map's cells as plain boxes, shifted as GridView::origin is (cell (x, y)'s box, or
+    // nullptr, at [y * width + x]), made anew when its cells changed; nullptr without a cache.
+    static const physics_detail::PlainBox* const* plain_boxes(const GridView& g);
 
     // The plans of the last masks asked for (a wolf's eyes alternate two of them).
     std::array<QueryPlan, 4> plans;
     size_t next_plan = 0;
-    const QueryPlan& plan(uint32_t mask, bool triggers);
+    // Inline: every query asks, and mostly finds a plan made before.
+    const QueryPlan& plan(uint32_t mask, bool triggers) {
+        const bool indexed = index_usable(mask);
+        // Whether a map passes is a matter of its flags now, so that is asked every time.
+        uint32_t passing = 0;
+        const bool keep = indexed && tile_colliders.size() <= 32;
+        if (keep) {
+            for (size_t i = 0; i < tile_colliders.size(); ++i)
+                if (tile_colliders[i].in_queries && physics_detail::passes(tile_colliders[i].collider, mask, triggers))
+                    passing |= 1u << i;
+            for (const QueryPlan& p : plans)
+                if (p.cached && p.mask == mask && p.triggers == triggers && p.stamp == index_stamp &&
+                    p.passing == passing)
+                    return p;
+        }
+        return make_plan(mask, triggers, indexed, keep, passing);
+    }
+    // A new plan in the place of the oldest.
+    const QueryPlan& make_plan(uint32_t mask, bool triggers, bool indexed, bool keep, uint32_t passing);
 
     // The cells of a group of maps over the same cells whose boxes may reach within `reach` of a
     // world box: visit(collider, fixture) returns false to stop.
