@@ -124,8 +124,8 @@ bool CopyCache::draw(unsigned long long picture, SDL_Texture* texture, const SDL
     Key key{picture, src.x, src.y, src.w, src.h, w, h, angle, centre.x, centre.y, flip};
     auto it = copies_.find(key);
     if (it == copies_.end()) {
-        if (made_this_frame_ >= makes_per_frame) return false;
-        ++made_this_frame_;
+        if (!frames_.may_make()) return false;
+        frames_.count_made();
         SDL_Rect box = turned_box(w, h, angle, centre);
         if (box.w <= 0 || box.h <= 0) return false;
         const size_t need = static_cast<size_t>(box.w) * static_cast<size_t>(box.h);
@@ -133,10 +133,10 @@ bool CopyCache::draw(unsigned long long picture, SDL_Texture* texture, const SDL
         SDL_Texture* made = make(texture, src, w, h, angle, centre, flip, box);
         if (!made) return false;
         pixels_ += need;
-        it = copies_.emplace(key, Copy{made, box, ++pictures_made_, frame_}).first;
+        it = copies_.emplace(key, Copy{made, box, ++pictures_made_, frames_.now()}).first;
     }
     Copy& c = it->second;
-    c.last_used = frame_;
+    c.last_used = frames_.now();
     TextureLook::of(texture).apply(c.texture);  // the sprite's tint and blending
     SDL_Rect out{static_cast<int>(dst.x) + c.box.x, static_cast<int>(dst.y) + c.box.y, c.box.w, c.box.h};
     if (!tints_) return SDL_RenderCopy(renderer_, c.texture, nullptr, &out) == 0;
@@ -148,10 +148,8 @@ bool CopyCache::draw(unsigned long long picture, SDL_Texture* texture, const SDL
 
 bool CopyCache::make_room(size_t pixels) {
     while (pixels_ + pixels > max_pixels) {
-        auto oldest = std::min_element(copies_.begin(), copies_.end(), [](const auto& a, const auto& b) {
-            return a.second.last_used < b.second.last_used;
-        });
-        if (oldest == copies_.end() || oldest->second.last_used == frame_) return false;  // all on screen now
+        auto oldest = frames_.oldest(copies_, [](const Copy&) { return true; });
+        if (oldest == copies_.end()) return false;  // all on screen now
         pixels_ -= static_cast<size_t>(oldest->second.box.w) * static_cast<size_t>(oldest->second.box.h);
         SDL_DestroyTexture(oldest->second.texture);
         copies_.erase(oldest);
@@ -160,10 +158,9 @@ bool CopyCache::make_room(size_t pixels) {
 }
 
 void CopyCache::end_frame() {
-    made_this_frame_ = 0;
-    if (++frame_ % sweep_every != 0) return;
+    if (!frames_.next_frame()) return;
     for (auto it = copies_.begin(); it != copies_.end();) {
-        if (frame_ - it->second.last_used <= keep_frames) {
+        if (!frames_.idle(it->second.last_used)) {
             ++it;
             continue;
         }

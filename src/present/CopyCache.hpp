@@ -5,6 +5,8 @@
 
 #include <SDL_rect.h>
 
+#include "present/KeptFrames.hpp"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -21,9 +23,8 @@ class TintCache;
 class CopyCache {
 public:
     // Frames a picture stays without being drawn, and how often the cache looks for such pictures.
-    static constexpr unsigned long long keep_frames = 240, sweep_every = 60;
-    // Pictures made in one frame at most: a crowd arriving at once is drawn the slow way for a few
-    // frames rather than stall one.
+    static constexpr unsigned long long keep_frames = KeptFrames::keep_frames, sweep_every = KeptFrames::sweep_every;
+    // Pictures made in one frame at most.
     static constexpr int makes_per_frame = 2;
     // The pixels the kept pictures may hold, about four screens: a picture drawn at a new size every
     // frame (a ring spreading out) would otherwise fill memory with copies never drawn again. Past
@@ -71,8 +72,7 @@ private:
     TintCache* tints_;
     bool useful_ = false;
     std::map<Key, Copy> copies_;
-    unsigned long long frame_ = 0;
-    int made_this_frame_ = 0;
+    KeptFrames frames_{makes_per_frame};
     unsigned long long pictures_made_ = 0;
     size_t pixels_ = 0;  // of the kept pictures
 };

@@ -15,7 +15,7 @@ namespace present {
 namespace {
 
 constexpr int smallest_size = 8;
-constexpr unsigned long long sweep_every = 60;
+constexpr unsigned long long sweep_every = KeptFrames::sweep_every;
 // Pictures at least this many pixels large are looked over for clear stretches, in squares of this side.
 constexpr int inked_from_pixels = 256 * 256, ink_square = 32;
 

@@ -7,6 +7,7 @@
 #include <SDL_rect.h>
 
 #include "engine/resources.hpp"
+#include "present/KeptFrames.hpp"
 
 struct SDL_PixelFormat;
 struct SDL_Renderer;
@@ -63,7 +64,7 @@ private:
 class SpriteCache {
 public:
     // Frames a texture stays without being drawn (some seconds of play).
-    static constexpr unsigned long long keep_frames = 240;
+    static constexpr unsigned long long keep_frames = KeptFrames::keep_frames;
     // The size the start-up check rasterises every sprite at.
     static constexpr int check_size = 32;
 

@@ -127,12 +127,13 @@ bool TintBlender::draw(int kind, unsigned long long picture, SDL_Texture* textur
     // Kept only once the picture is seen drawn with another tint in the frame before.
     auto [it, fresh] = kept_.try_emplace(Key{kind, picture});
     Kept& k = it->second;
-    const bool changing = !fresh && k.last_used + 1 == frame_ && k.last_tint != tint;
-    if (k.last_used != frame_) k.last_tint = tint;
-    k.last_used = frame_;
+    const unsigned long long now = frames_.now();
+    const bool changing = !fresh && k.last_used + 1 == now && k.last_tint != tint;
+    if (k.last_used != now) k.last_tint = tint;
+    k.last_used = now;
     if (k.pixels.empty()) {
-        if (!changing || made_this_frame_ >= makes_per_frame) return false;
-        ++made_this_frame_;
+        if (!changing || !frames_.may_make()) return false;
+        frames_.count_made();
         if (!make(k, texture)) return false;
     }
     // SDL's blit: the source part inside the picture, the destination cut to the clip.
@@ -163,11 +164,8 @@ bool TintBlender::draw(int kind, unsigned long long picture, SDL_Texture* textur
 }
 
 void TintBlender::end_frame() {
-    made_this_frame_ = 0;
-    if (++frame_ % sweep_every != 0) return;
-    std::erase_if(kept_, [&](const auto& e) {
-        return frame_ - e.second.last_used > (e.second.pixels.empty() ? 1 : keep_frames);
-    });
+    if (!frames_.next_frame()) return;
+    std::erase_if(kept_, [&](const auto& e) { return frames_.idle(e.second.last_used, !e.second.pixels.empty()); });
 }
 
 }  // namespace present

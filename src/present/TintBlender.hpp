@@ -5,6 +5,8 @@
 
 #include <SDL_rect.h>
 
+#include "present/KeptFrames.hpp"
+
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -23,7 +25,7 @@ public:
     static constexpr int least_pixels = 32 * 32;
     // Frames a kept copy of a picture's pixels stays without being used, and how often they are
     // looked over; copies made in one frame at most.
-    static constexpr unsigned long long keep_frames = 240, sweep_every = 60;
+    static constexpr unsigned long long keep_frames = KeptFrames::keep_frames, sweep_every = KeptFrames::sweep_every;
     static constexpr int makes_per_frame = 1;
 
     // `output` is the surface the renderer draws into; by default its window's.
@@ -60,8 +62,8 @@ private:
     SDL_Surface* given_output_;
     bool useful_ = false;
     std::map<Key, Kept> kept_;
-    unsigned long long frame_ = 1;
-    int made_this_frame_ = 0;
+    // From frame 1: a new entry's unset last frame (0) is never the frame it is first drawn in.
+    KeptFrames frames_{makes_per_frame, 1};
 };
 
 }  // namespace present

@@ -78,20 +78,20 @@ void TintCache::copy(Kind kind, unsigned long long picture, SDL_Texture* texture
     Tinted& t = it->second;
     if (!t.texture) {
         // A tint seen in every frame for a while has settled; one missing a frame starts again.
-        if (fresh || t.last_used + 1 < frame_) t.since = frame_;
-        const bool settled = frame_ - t.since >= settle_frames;
+        const unsigned long long now = frames_.now();
+        if (fresh || t.last_used + 1 < now) t.since = now;
+        const bool settled = now - t.since >= settle_frames;
         int w = 0, h = 0;
         SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
         const long long pixels = static_cast<long long>(w) * h;
-        if (settled && made_this_frame_ < makes_per_frame &&
-            (made_this_frame_ == 0 || pixels_this_frame_ + pixels <= pixels_per_frame)) {
-            ++made_this_frame_;
+        if (settled && frames_.may_make() && (frames_.made() == 0 || pixels_this_frame_ + pixels <= pixels_per_frame)) {
+            frames_.count_made();
             pixels_this_frame_ += pixels;
             t.texture = make_room(pixels) ? make(texture) : nullptr;
             if (t.texture) t.pixels = pixels, pixels_ += pixels;
         }
     }
-    t.last_used = frame_;
+    t.last_used = frames_.now();
     if (!t.texture) {
         if (!blender_.draw(static_cast<int>(kind), picture, texture, src, dst, tint))
             SDL_RenderCopyF(renderer_, texture, src, &dst);
@@ -102,11 +102,8 @@ void TintCache::copy(Kind kind, unsigned long long picture, SDL_Texture* texture
 
 bool TintCache::make_room(long long pixels) {
     while (pixels_ + pixels > max_pixels) {
-        auto oldest = tinted_.end();
-        for (auto it = tinted_.begin(); it != tinted_.end(); ++it)
-            if (it->second.texture && (oldest == tinted_.end() || it->second.last_used < oldest->second.last_used))
-                oldest = it;
-        if (oldest == tinted_.end() || oldest->second.last_used == frame_) return false;  // all on screen now
+        auto oldest = frames_.oldest(tinted_, [](const Tinted& t) { return t.texture != nullptr; });
+        if (oldest == tinted_.end()) return false;  // all on screen now
         pixels_ -= oldest->second.pixels;
         SDL_DestroyTexture(oldest->second.texture);
         tinted_.erase(oldest);
@@ -116,13 +113,11 @@ bool TintCache::make_room(long long pixels) {
 
 void TintCache::end_frame() {
     blender_.end_frame();
-    made_this_frame_ = 0;
     pixels_this_frame_ = 0;
-    if (++frame_ % sweep_every != 0) return;
+    if (!frames_.next_frame()) return;
     for (auto it = tinted_.begin(); it != tinted_.end();) {
-        const unsigned long long idle = frame_ - it->second.last_used;
         // A tint that has not settled is forgotten once it is not seen; a kept copy after a while.
-        if (idle <= (it->second.texture ? keep_frames : 1)) {
+        if (!frames_.idle(it->second.last_used, it->second.texture != nullptr)) {
             ++it;
             continue;
         }

@@ -4,6 +4,7 @@
 
 #include <SDL_rect.h>
 
+#include "present/KeptFrames.hpp"
 #include "present/TintBlender.hpp"
 
 struct SDL_Renderer;
@@ -25,7 +26,8 @@ public:
     enum class Kind { sprite, text, kept_copy };
     // Frames a tint must hold before it is kept; frames a kept copy stays without being drawn, and
     // how often the cache looks for such copies.
-    static constexpr unsigned long long settle_frames = 6, keep_frames = 240, sweep_every = 60;
+    static constexpr unsigned long long settle_frames = 6, keep_frames = KeptFrames::keep_frames,
+                                        sweep_every = KeptFrames::sweep_every;
     // Tinted copies made in one frame at most, and their pixels: a screen of new texts is kept over
     // a few frames rather than stall one.
     static constexpr int makes_per_frame = 4;
@@ -71,8 +73,7 @@ private:
     bool useful_ = false;
     TintBlender blender_;  // tints that have not held
     std::map<Key, Tinted> tinted_;
-    unsigned long long frame_ = 0;
-    int made_this_frame_ = 0;
+    KeptFrames frames_{makes_per_frame};
     long long pixels_this_frame_ = 0;
     long long pixels_ = 0;  // of the tinted copies
 };
