@@ -139,28 +139,31 @@ void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_
                        uint32_t mask, bool hit_triggers) {
     impl_->sync_shapes();
     const QueryPlan& plan = impl_->index.plan(mask, hit_triggers);
-    Collider* start = impl_->index.inside(plan, origin);
     const size_t n = std::min(directions.size(), hits.size());
     rays_cast_ += n;
-    const bool memo = !start && n > 1 && GridRays::memoable(plan);
-    if (memo)
+    // A fan is kept only when it started outside every shape it could meet; kept still, none of
+    // them changed, so it still does.
+    const bool memoable = n > 1 && GridRays::memoable(plan);
+    if (memoable)
         if (const GridRays::FanMemo* m = impl_->rays.find_memo(plan, origin, directions.first(n), max_distance)) {
             std::copy(m->hits.begin(), m->hits.end(), hits.begin());
             return;
         }
-    std::vector<vec2>& dirs = impl_->rays.fan_dirs;
-    dirs.clear();
-    for (size_t i = 0; i < n; ++i) dirs.push_back(directions[i].normalized());
+    Collider* start = impl_->index.inside(plan, origin);
+    const bool memo = !start && memoable;
     // The rays share their neighbourhood: its tile cells are gathered once, from the box that
     // holds every ray (each lies in the box of its two ends).
+    std::vector<vec2>& dirs = impl_->rays.fan_dirs;
+    dirs.resize(n);
+    b2Vec2 lo(origin.x, origin.y), hi = lo;
+    for (size_t i = 0; i < n; ++i) {
+        const vec2 dir = dirs[i] = directions[i].normalized();
+        const b2Vec2 end(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance);
+        lo = b2Min(lo, end);
+        hi = b2Max(hi, end);
+    }
     bool fan = false;
     if (!start && plan.indexed && n > 1 && max_distance > 0) {
-        b2Vec2 lo(origin.x, origin.y), hi = lo;
-        for (const vec2& dir : dirs) {
-            b2Vec2 end(origin.x + dir.x * max_distance, origin.y + dir.y * max_distance);
-            lo = b2Min(lo, end);
-            hi = b2Max(hi, end);
-        }
         fan = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y) &&
               impl_->rays.gather_fan(plan, b2Vec2(origin.x, origin.y), lo, hi);
     }

@@ -108,6 +108,7 @@ bool Physics::GridRays::gather_fan(const QueryPlan& p, b2Vec2 start, b2Vec2 lo, 
     fan_columns.clear();
     fan_groups.clear();
     const float s = kFanSlack;
+    const bool modest_rays = modest(lo) && modest(hi);
     for (size_t from = 0; size_t end : p.group_ends) {
         const GridView& g = *p.grids[from];
         if (!g.walkable || g.turned) return false;
@@ -115,62 +116,79 @@ bool Physics::GridRays::gather_fan(const QueryPlan& p, b2Vec2 start, b2Vec2 lo, 
         int x0, x1, y0, y1;
         g.columns(std::min(u0.x, u1.x) - s, std::max(u0.x, u1.x) + s, x0, x1);
         g.rows(std::min(u0.y, u1.y) - s, std::max(u0.y, u1.y) + s, y0, y1);
+        // A map's cells are cast on as plain boxes when its body stands where the group's view
+        // says, not turned, at a modest place.
+        const uint32_t group_begin = static_cast<uint32_t>(fan_columns.size());
+        group_boxes.clear();
+        for (size_t k = from; k < end; ++k) {
+            const GridView& m = *p.grids[k];
+            const bool placed =
+                modest_rays && modest(m.xf.p) && bits_equal(m.xf, g.xf) && bits_equal(m.body->GetTransform(), g.xf);
+            group_boxes.push_back(placed ? QueryIndex::plain_boxes(m) : nullptr);
+        }
         for (int x = x0; x <= x1; ++x) {
             const uint32_t begin = static_cast<uint32_t>(fan_cells.size());
             const float cx = static_cast<float>(x) - a.x;
             for (size_t k = from; k < end; ++k) {
                 const GridView& m = *p.grids[k];
                 b2Fixture* const* col = m.column(x);
+                const PlainBox* const* boxes = group_boxes[k - from] ? group_boxes[k - from] + x : nullptr;
                 for (int y = y0; y <= y1; ++y)
                     if (b2Fixture* f = col[y * m.width]) {
                         const float cy = static_cast<float>(y) - a.y;
-                        fan_cells.push_back({f, m.collider, cx - s, cx + 1 + s, cy - s, cy + 1 + s});
+                        fan_cells.push_back({f, m.collider, cx - s, cx + 1 + s, cy - s, cy + 1 + s,
+                                             boxes ? boxes[y * m.width] : nullptr});
                     }
             }
             if (fan_cells.size() > begin) fan_columns.push_back({begin, static_cast<uint32_t>(fan_cells.size())});
         }
-        fan_groups.push_back({a, static_cast<uint32_t>(fan_columns.size())});
+        fan_groups.push_back({&g, a, group_begin, static_cast<uint32_t>(fan_columns.size()), g.xf});
         from = end;
     }
     return true;
 }
 
+// Inlined into the loop over a fan's rays, which then sets up its call once, not once a ray.
 template <class Ray>
-void Physics::GridRays::query_fan_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2, Ray& ray) {
+[[gnu::always_inline]] inline void Physics::GridRays::query_fan_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2,
+                                                                    Ray& ray) {
     b2RayCastInput in;
     in.p1 = p1;
     in.p2 = p2;
     in.maxFraction = 1;
-    for (size_t group = 0, from = 0; group < fan_groups.size(); ++group) {
-        const uint32_t first = group == 0 ? 0 : fan_groups[group - 1].end, last = fan_groups[group].end;
-        const GridView& g = *p.grids[from];
-        from = p.group_ends[group];
-        if (first == last) continue;
-        const vec2 d = g.units(in.p2) - fan_groups[group].start;
+    const FanCell* const cells = fan_cells.data();
+    for (const FanGroup& fg : fan_groups) {
+        if (fg.begin == fg.end) continue;
+        const vec2 d = fg.view->units(in.p2) - fg.start;
         const vec2 per{d.x == 0 ? 0 : 1 / d.x, d.y == 0 ? 0 : 1 / d.y};
         const bool forward = d.x >= 0;
-        for (uint32_t k = 0; k < last - first; ++k) {
-            const FanColumn& col = fan_columns[forward ? first + k : last - 1 - k];
+        // The ray relative to the plain cells' bodies.
+        const b2Vec2 rel1 = in.p1 - fg.xf.p, rel_d = (in.p2 - fg.xf.p) - rel1;
+        const ptrdiff_t step = forward ? 1 : -1;
+        const FanColumn* col = fan_columns.data() + (forward ? fg.begin : fg.end - 1);
+        for (uint32_t left = fg.end - fg.begin; left > 0; --left, col += step) {
             // The stretch [t0, t1] of the ray over the column's widened cells, and the rows it
             // spans there; a cell outside those rows cannot meet the ray.
-            const FanCell& head = fan_cells[col.begin];
+            const FanCell* cell = cells + col->begin;
+            const FanCell* const cells_end = cells + col->end;
             float t0 = 0, t1 = in.maxFraction;
             if (d.x != 0) {
-                float ta = head.x0 * per.x, tb = head.x1 * per.x;
+                float ta = cell->x0 * per.x, tb = cell->x1 * per.x;
                 if (ta > tb) std::swap(ta, tb);
                 if (ta > in.maxFraction) break;  // past a nearer hit: so are the columns after it
                 t0 = std::max(t0, ta);
                 t1 = std::min(t1, tb);
                 if (t0 > t1) continue;
-            } else if (head.x0 > 0 || head.x1 < 0) {
+            } else if (cell->x0 > 0 || cell->x1 < 0) {
                 continue;
             }
             float ya = d.y * t0, yb = d.y * t1;
             if (ya > yb) std::swap(ya, yb);
-            for (uint32_t c = col.begin; c < col.end; ++c) {
-                const FanCell& cell = fan_cells[c];
-                if (cell.y0 > yb || cell.y1 < ya) continue;  // a NaN keeps the cell: it is only tried
-                float v = ray.cast(*cell.collider, *cell.fixture, in);
+            for (; cell != cells_end; ++cell) {
+                if (cell->y0 > yb || cell->y1 < ya) continue;  // a NaN keeps the cell: it is only tried
+                float v = cell->box
+                              ? ray.cast_box(*cell->collider, *cell->fixture, in, *cell->box, rel1, rel_d, fg.xf.q)
+                              : ray.cast(*cell->collider, *cell->fixture, in);
                 if (v >= 0) in.maxFraction = v;
                 if (v == 0) return;
             }
@@ -179,19 +197,11 @@ void Physics::GridRays::query_fan_ray(const QueryPlan& p, b2Vec2 p1, b2Vec2 p2, 
     index.through_trees(p, in, ray);
 }
 
-bool Physics::GridRays::same_view(const GridView& a, const GridView& b) {
-    return a.collider == b.collider && a.all == b.all && a.walkable == b.walkable && a.cells == b.cells &&
-           a.origin == b.origin && a.x_min == b.x_min && a.y_min == b.y_min && a.x_max == b.x_max &&
-           a.y_max == b.y_max && a.width == b.width && a.offset == b.offset && a.per_unit == b.per_unit &&
-           a.xf.p.x == b.xf.p.x && a.xf.p.y == b.xf.p.y && a.xf.q.s == b.xf.q.s && a.xf.q.c == b.xf.q.c &&
-           a.turned == b.turned;
-}
-
 bool Physics::GridRays::memo_current(const FanMemo& m, const QueryPlan& p) {
     if (m.grids.size() != p.grids.size()) return false;
     for (size_t i = 0; i < m.grids.size(); ++i) {
         const GridView& g = *p.grids[i];
-        if (m.grids[i] != p.grids[i] || !same_view(m.views[i], g) || m.ids[i] != g.collider->physics_id() ||
+        if (m.grids[i] != p.grids[i] || m.generations[i] != g.generation || m.ids[i] != g.collider->physics_id() ||
             m.revisions[i] != static_cast<const TileMapCollider*>(g.collider)->cells_revision_)
             return false;
     }
@@ -222,11 +232,11 @@ void Physics::GridRays::keep_memo(const QueryPlan& p, vec2 origin, std::span<con
     m.triggers = p.triggers;
     m.directions.assign(dirs.begin(), dirs.end());
     m.grids.assign(p.grids.begin(), p.grids.end());
-    m.views.clear();
+    m.generations.clear();
     m.ids.clear();
     m.revisions.clear();
     for (const GridView* g : p.grids) {
-        m.views.push_back(*g);
+        m.generations.push_back(g->generation);
         m.ids.push_back(g->collider->physics_id());
         m.revisions.push_back(static_cast<const TileMapCollider*>(g->collider)->cells_revision_);
     }

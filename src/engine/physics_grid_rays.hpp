@@ -17,8 +17,22 @@ namespace engine {
 
 namespace physics_detail {
 
-// Box2D's polygon ray cast (b2PolygonShape::RayCast) step for step, so that its answers are the
-// library's to the last bit, but inline: the tile walk tries it on every box it passes.
+// One edge of Box2D's polygon ray cast (b2PolygonShape::RayCast): the segment enters the edge's
+// half-plane (lower), leaves it (upper) or runs along it; false once nothing of it is left.
+inline bool clip_edge(float numerator, float denominator, int32 i, float& lower, float& upper, int32& index) {
+    if (denominator == 0.0f) {
+        if (numerator < 0.0f) return false;
+    } else if (denominator < 0.0f && numerator < lower * denominator) {
+        lower = numerator / denominator;  // the segment enters this half-plane
+        index = i;
+    } else if (denominator > 0.0f && numerator < upper * denominator) {
+        upper = numerator / denominator;  // and leaves this one
+    }
+    return !(upper < lower);
+}
+
+// Box2D's polygon ray cast step for step, so that its answers are the library's to the last bit,
+// but inline: the tile walk tries it on every box it passes.
 inline bool polygon_ray(const b2PolygonShape& s, const b2Transform& xf, const b2RayCastInput& in,
                         b2RayCastOutput& out) {
     b2Vec2 p1 = b2MulT(xf.q, in.p1 - xf.p);
@@ -26,22 +40,30 @@ inline bool polygon_ray(const b2PolygonShape& s, const b2Transform& xf, const b2
     b2Vec2 d = p2 - p1;
     float lower = 0.0f, upper = in.maxFraction;
     int32 index = -1;
-    for (int32 i = 0; i < s.m_count; ++i) {
-        float numerator = b2Dot(s.m_normals[i], s.m_vertices[i] - p1);
-        float denominator = b2Dot(s.m_normals[i], d);
-        if (denominator == 0.0f) {
-            if (numerator < 0.0f) return false;
-        } else if (denominator < 0.0f && numerator < lower * denominator) {
-            lower = numerator / denominator;  // the segment enters this half-plane
-            index = i;
-        } else if (denominator > 0.0f && numerator < upper * denominator) {
-            upper = numerator / denominator;  // and leaves this one
-        }
-        if (upper < lower) return false;
-    }
+    for (int32 i = 0; i < s.m_count; ++i)
+        if (!clip_edge(b2Dot(s.m_normals[i], s.m_vertices[i] - p1), b2Dot(s.m_normals[i], d), i, lower, upper, index))
+            return false;
     if (index < 0) return false;
     out.fraction = lower;
     out.normal = b2Mul(xf.q, s.m_normals[index]);
+    return true;
+}
+
+// polygon_ray on a PlainBox of a body at rotation (s, c) = (+-0, 1), given the ray's ends less
+// the body's position (p1, and d = p2 - p1 of them), both modest. Every dot product of the
+// general cast has one term that is a product with a zero, and so is a zero: leaving it out, as
+// leaving out the turn by (+-0, 1), can change only the sign of a zero result. No comparison
+// sees that sign, and a fraction the cast answers is never a zero made so (it is a quotient of
+// two negative numbers), so the answers are the same to the last bit.
+inline bool box_ray(const PlainBox& b, b2Vec2 p1, b2Vec2 d, float max_fraction, float& fraction, int32& index) {
+    float lower = 0.0f, upper = max_fraction;
+    index = -1;
+    if (!clip_edge(p1.y - b.bottom, -d.y, 0, lower, upper, index) ||
+        !clip_edge(b.right - p1.x, d.x, 1, lower, upper, index) ||
+        !clip_edge(b.top - p1.y, d.y, 2, lower, upper, index) ||
+        !clip_edge(p1.x - b.left, -d.x, 3, lower, upper, index) || index < 0)
+        return false;
+    fraction = lower;
     return true;
 }
 
@@ -55,9 +77,19 @@ struct FixtureRay {
                                                                    f.GetBody()->GetTransform(), in, out)
                                                      : f.RayCast(&out, in, 0);
         if (!hit) return in.maxFraction;
-        float fraction = out.fraction;
+        return answer(c, f, in, out.fraction, out.normal);
+    }
+    // cast() on a PlainBox of a body turned by q, with the ray's ends relative to the body.
+    float cast_box(Collider& c, b2Fixture& f, const b2RayCastInput& in, const PlainBox& box, b2Vec2 p1, b2Vec2 d,
+                   const b2Rot& q) {
+        float fraction;
+        int32 index;
+        if (!box_ray(box, p1, d, in.maxFraction, fraction, index)) return in.maxFraction;
+        return answer(c, f, in, fraction, b2Mul(q, b2Vec2(kBoxNormals[index][0], kBoxNormals[index][1])));
+    }
+    float answer(Collider& c, b2Fixture& f, const b2RayCastInput& in, float fraction, const b2Vec2& normal) {
         b2Vec2 point = (1.0f - fraction) * in.p1 + fraction * in.p2;
-        return hits.hit(c, f, point, out.normal, fraction);
+        return hits.hit(c, f, point, normal, fraction);
     }
     float hit(Collider& c, b2Fixture& f, const b2Vec2& point, const b2Vec2& normal, float fraction) {
         return hits.hit(c, f, point, normal, fraction);
@@ -127,18 +159,22 @@ struct Physics::GridRays {
         b2Fixture* fixture;
         Collider* collider;
         float x0, x1, y0, y1;
+        const physics_detail::PlainBox* box;  // the fixture's shape, on a body at its group's xf; or nullptr
     };
     struct FanColumn {
         uint32_t begin, end;  // into fan_cells
     };
     struct FanGroup {
-        vec2 start;    // the rays' start in the group's cell units
-        uint32_t end;  // the end of its columns in fan_columns
+        const GridView* view;  // its first map's
+        vec2 start;            // the rays' start in the group's cell units
+        uint32_t begin, end;   // its columns in fan_columns
+        b2Transform xf;        // the place of its plain cells' bodies
     };
     std::vector<FanCell> fan_cells;
     std::vector<FanColumn> fan_columns;
     std::vector<FanGroup> fan_groups;
-    std::vector<vec2> fan_dirs;                // the fan's directions, made unit once
+    std::vector<const physics_detail::PlainBox* const*> group_boxes;  // per map of a group, or nullptr
+    std::vector<vec2> fan_dirs;                                       // the fan's directions, made unit once
     static constexpr float kFanSlack = 0.05f;  // cell units: a ray that comes this near a cell tries it
 
     // Gathers the cells within reach of a fan from `start` whose rays all lie in the world box
@@ -160,7 +196,7 @@ struct Physics::GridRays {
         bool triggers = false;
         std::vector<vec2> directions;
         std::vector<const GridView*> grids;  // the plan's maps, and what their answers depended on
-        std::vector<GridView> views;
+        std::vector<uint64_t> generations;
         std::vector<uint64_t> ids, revisions;
         std::vector<RaycastHit> hits;
     };
@@ -177,7 +213,6 @@ struct Physics::GridRays {
         return static_cast<size_t>(h >> 53) & (kMemoSlots - 1);
     }
 
-    static bool same_view(const GridView& a, const GridView& b);
     // Whether the plan sees exactly the shapes the memo's answers came from.
     static bool memo_current(const FanMemo& m, const QueryPlan& p);
     static bool memoable(const QueryPlan& p) { return p.indexed && p.tree_layers == 0; }

@@ -66,7 +66,15 @@ void Physics::QueryIndex::refresh_index() {
     if (!index_dirty) return;
     index_dirty = false;
     ++index_stamp;
-    for (TileEntry& e : tile_colliders) e.in_queries = view_of(e, e.view);
+    for (TileEntry& e : tile_colliders) {
+        const b2Body* body_was = e.view.body;
+        const b2Transform xf_was = e.view.xf;
+        const bool was_in = e.in_queries;
+        e.in_queries = view_of(e, e.view);
+        e.view.boxes = &e.boxes;
+        if (!e.in_queries || !was_in || e.view.body != body_was || !bits_equal(e.view.xf, xf_was))
+            e.view.generation = ++view_clock;
+    }
     stale_layers = kEveryLayer;
 }
 
@@ -137,23 +145,34 @@ bool Physics::QueryIndex::view_of(const TileEntry& e, GridView& g) {
     g.width = t.built_bounds_.size.x;
     g.offset = t.built_offset_;
     g.per_unit = {1 / t.built_cell_size_.x, 1 / t.built_cell_size_.y};
+    g.body = body;
     g.xf = body->GetTransform();
     g.turned = g.xf.q.s != 0 || g.xf.q.c != 1;
     return true;
 }
 
-const Physics::QueryIndex::QueryPlan& Physics::QueryIndex::plan(uint32_t mask, bool triggers) {
-    const bool indexed = index_usable(mask);
-    // Whether a map passes is a matter of its flags now, so that is asked every time.
-    uint32_t passing = 0;
-    const bool keep = indexed && tile_colliders.size() <= 32;
-    if (keep)
-        for (size_t i = 0; i < tile_colliders.size(); ++i)
-            if (tile_colliders[i].in_queries && passes(tile_colliders[i].collider, mask, triggers)) passing |= 1u << i;
-    for (const QueryPlan& p : plans)
-        if (keep && p.cached && p.mask == mask && p.triggers == triggers && p.stamp == index_stamp &&
-            p.passing == passing)
-            return p;
+const PlainBox* const* Physics::QueryIndex::plain_boxes(const GridView& g) {
+    if (!g.boxes) return nullptr;
+    CellBoxes& b = *g.boxes;
+    const auto& t = *static_cast<const TileMapCollider*>(g.collider);
+    if (t.cells_.data() != g.cells) return nullptr;  // the view is behind its map
+    if (!b.made || b.cells != g.cells || b.body != g.body || b.revision != t.cells_revision_ ||
+        b.of_cell.size() != t.cells_.size()) {
+        b.boxes.resize(t.cells_.size());
+        b.of_cell.assign(t.cells_.size(), nullptr);
+        for (size_t i = 0; i < t.cells_.size(); ++i)
+            if (const b2Fixture* f = t.cells_[i]; f && f->GetBody() == g.body && plain_box(*f, b.boxes[i]))
+                b.of_cell[i] = &b.boxes[i];
+        b.cells = g.cells;
+        b.body = g.body;
+        b.revision = t.cells_revision_;
+        b.made = true;
+    }
+    return b.of_cell.data() + (g.origin - g.cells);
+}
+
+const Physics::QueryIndex::QueryPlan& Physics::QueryIndex::make_plan(uint32_t mask, bool triggers, bool indexed,
+                                                                     bool keep, uint32_t passing) {
     QueryPlan& p = plans[next_plan++ % plans.size()];
     p.cached = keep;
     p.stamp = index_stamp;

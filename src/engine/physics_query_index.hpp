@@ -135,6 +135,47 @@ inline int floor_cell(float v) {
     return i - (static_cast<float>(i) > v);
 }
 
+// A tile cell as b2PolygonShape::SetAsBox makes it on a body that is not turned: its edges'
+// normals are (0, -1), (1, 0), (0, 1) and (-1, 0) in that order, and its corners are
+// (left, bottom), (right, bottom), (right, top), (left, top) relative to the body.
+struct PlainBox {
+    float left, right, bottom, top;
+};
+inline constexpr float kBoxNormals[4][2] = {{0.0f, -1.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}};
+
+// Values this small leave every difference and product below finite, so a product with a zero
+// is a zero (a NaN fails too).
+inline bool modest(float v) { return v >= -1e30f && v <= 1e30f; }
+inline bool modest(b2Vec2 v) { return modest(v.x) && modest(v.y); }
+inline bool bits_equal(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+inline bool bits_equal(const b2Transform& a, const b2Transform& b) {
+    return bits_equal(a.p.x, b.p.x) && bits_equal(a.p.y, b.p.y) && bits_equal(a.q.s, b.q.s) && bits_equal(a.q.c, b.q.c);
+}
+
+// The fixture's shape as a PlainBox, when it is one whose corners are modest.
+inline bool plain_box(const b2Fixture& f, PlainBox& box) {
+    if (f.GetType() != b2Shape::e_polygon) return false;
+    const auto& s = *static_cast<const b2PolygonShape*>(f.GetShape());
+    if (s.m_count != 4) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!bits_equal(s.m_normals[i].x, kBoxNormals[i][0]) || !bits_equal(s.m_normals[i].y, kBoxNormals[i][1]) ||
+            !modest(s.m_vertices[i]))
+            return false;
+    box = {s.m_vertices[3].x, s.m_vertices[1].x, s.m_vertices[0].y, s.m_vertices[2].y};
+    return true;
+}
+
+// The cells of a tile map as plain boxes, in the order of its cells (nullptr where a cell is
+// empty or not a plain box), as of the cells' revision `revision` on `body`.
+struct CellBoxes {
+    std::vector<PlainBox> boxes;
+    std::vector<const PlainBox*> of_cell;
+    b2Fixture* const* cells = nullptr;
+    const b2Body* body = nullptr;
+    uint64_t revision = 0;
+    bool made = false;
+};
+
 struct GridView {
     Collider* collider = nullptr;
     const std::vector<b2Fixture*>* all = nullptr;               // every cell, for a grid that cannot be walked
@@ -144,6 +185,12 @@ struct GridView {
     vec2 offset, per_unit;                                      // local position to cell units: (p - offset) * per_unit
     b2Transform xf;
     bool turned = false;
+    const b2Body* body = nullptr;  // the body every cell's fixture is on
+    CellBoxes* boxes = nullptr;    // the cells' plain boxes, made when a fan first needs them
+    // Changes (to a value no view had before) whenever the body, its place or whether the map is
+    // in the queries changes: with the collider's cells revision, which counts every change of
+    // its cells and their frame, answers may be kept while both stay.
+    uint64_t generation = 0;
 
     vec2 units(b2Vec2 world) const {
         b2Vec2 local = turned ? b2MulT(xf, world) : world - xf.p;
@@ -175,6 +222,7 @@ struct TileEntry {
     BodyRecord* record;
     GridView view;
     bool in_queries = false;  // the body is enabled and has cells
+    CellBoxes boxes{};
 };
 
 // What one query looks through: the tile maps on its mask ready to walk, and the layer trees.
@@ -244,11 +292,33 @@ struct Physics::QueryIndex {
     const std::vector<uint32_t>& places_in(const std::vector<physics_detail::BodyRecord*>& records, uint32_t layers);
     // The view of a tile map collider's cells, false when its shapes are out of the queries.
     static bool view_of(const TileEntry& e, GridView& g);
+    uint64_t view_clock = 0;  // the last generation handed out
+    // The map's cells as plain boxes, shifted as GridView::origin is (cell (x, y)'s box, or
+    // nullptr, at [y * width + x]), made anew when its cells changed; nullptr without a cache.
+    static const physics_detail::PlainBox* const* plain_boxes(const GridView& g);
 
     // The plans of the last masks asked for (a wolf's eyes alternate two of them).
     std::array<QueryPlan, 4> plans;
     size_t next_plan = 0;
-    const QueryPlan& plan(uint32_t mask, bool triggers);
+    // Inline: every query asks, and mostly finds a plan made before.
+    const QueryPlan& plan(uint32_t mask, bool triggers) {
+        const bool indexed = index_usable(mask);
+        // Whether a map passes is a matter of its flags now, so that is asked every time.
+        uint32_t passing = 0;
+        const bool keep = indexed && tile_colliders.size() <= 32;
+        if (keep) {
+            for (size_t i = 0; i < tile_colliders.size(); ++i)
+                if (tile_colliders[i].in_queries && physics_detail::passes(tile_colliders[i].collider, mask, triggers))
+                    passing |= 1u << i;
+            for (const QueryPlan& p : plans)
+                if (p.cached && p.mask == mask && p.triggers == triggers && p.stamp == index_stamp &&
+                    p.passing == passing)
+                    return p;
+        }
+        return make_plan(mask, triggers, indexed, keep, passing);
+    }
+    // A new plan in the place of the oldest.
+    const QueryPlan& make_plan(uint32_t mask, bool triggers, bool indexed, bool keep, uint32_t passing);
 
     // The cells of a group of maps over the same cells whose boxes may reach within `reach` of a
     // world box: visit(collider, fixture) returns false to stop.

@@ -307,6 +307,15 @@ TEST(PhysicsQueryIndex, ARepeatedFanSeesEveryChangeOfTheMap) {
         {"the map shown", [&] { map_object.set_active(true); }},
         {"the map on another layer", [&] { map_object.set_layer(5); }},
         {"the map back on its layer", [&] { map_object.set_layer(4); }},
+        // New boxes in the same cells, at the next step.
+        {"the cells resized",
+         [&] {
+             trees.cell_size = {0.75f, 0.5f};
+         }},
+        {"the cells moved on their map",
+         [&] {
+             map_object.get_component<TileMapCollider>()->offset = {0.3f, -0.2f};
+         }},
     };
     int hits_before = 0;
     for (const auto& c : changes) {
