@@ -137,6 +137,8 @@ RaycastHit Physics::raycast(vec2 origin, vec2 direction, float max_distance, uin
 
 void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_distance, std::span<RaycastHit> hits,
                        uint32_t mask, bool hit_triggers) {
+    // The fan's kept answers lie somewhere in a big table: fetched while the shapes are brought up to date.
+    __builtin_prefetch(&impl_->rays.fan_memos[GridRays::memo_slot(origin, max_distance, mask, hit_triggers)]);
     impl_->sync_shapes();
     const QueryPlan& plan = impl_->index.plan(mask, hit_triggers);
     const size_t n = std::min(directions.size(), hits.size());
@@ -146,7 +148,7 @@ void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_
     const bool memoable = n > 1 && GridRays::memoable(plan);
     if (memoable)
         if (const GridRays::FanMemo* m = impl_->rays.find_memo(plan, origin, directions.first(n), max_distance)) {
-            std::copy(m->hits.begin(), m->hits.end(), hits.begin());
+            for (size_t i = 0; i < n; ++i) hits[i] = m->rays[i].hit;
             return;
         }
     Collider* start = impl_->index.inside(plan, origin);

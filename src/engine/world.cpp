@@ -231,6 +231,11 @@ void World::each_started(int hook, F&& f) {
     // Components registered meanwhile are appended; they start on a later frame anyway.
     const size_t n_all = all.size(), n = list.live.size();
     for (size_t i = 0; i < n; ++i) {
+        // The components lie scattered on the heap: the next ones are fetched while this one runs.
+        if (i + 2 < n)
+            if (const Component* later = registry_[list.live[i + 2]]) __builtin_prefetch(&later->started_);
+        if (i + 1 < n)
+            if (const Component* next = registry_[list.live[i + 1]]) __builtin_prefetch(&next->object_->active_);
         const uint32_t index = list.live[i];
         Component* c = registry_[index];
         if (!c || !c->started_ || !c->object_->active_) continue;
