@@ -148,7 +148,7 @@ void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_
     const bool memoable = n > 1 && GridRays::memoable(plan);
     if (memoable)
         if (const GridRays::FanMemo* m = impl_->rays.find_memo(plan, origin, directions.first(n), max_distance)) {
-            for (size_t i = 0; i < n; ++i) hits[i] = m->rays[i].hit;
+            std::copy(m->hits.begin(), m->hits.end(), hits.begin());
             return;
         }
     Collider* start = impl_->index.inside(plan, origin);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace engine {
 
@@ -200,23 +201,24 @@ bool Physics::GridRays::memo_current(const FanMemo& m, const QueryPlan& p) {
     if (m.grids.size() != p.grids.size()) return false;
     for (size_t i = 0; i < m.grids.size(); ++i) {
         const GridView& g = *p.grids[i];
-        const FanMemo::Stamp& s = m.grids[i];
-        if (s.grid != &g || s.generation != g.generation || s.id != g.collider->physics_id() ||
-            s.revision != static_cast<const TileMapCollider*>(g.collider)->cells_revision_)
+        if (m.grids[i] != p.grids[i] || m.generations[i] != g.generation || m.ids[i] != g.collider->physics_id() ||
+            m.revisions[i] != static_cast<const TileMapCollider*>(g.collider)->cells_revision_)
             return false;
     }
     return true;
 }
+
+// Directions are compared bit for bit, as same_bits does, all at once.
+static_assert(sizeof(vec2) == 2 * sizeof(float));
 
 Physics::GridRays::FanMemo* Physics::GridRays::find_memo(const QueryPlan& p, vec2 origin, std::span<const vec2> dirs,
                                                          float max_distance) {
     FanMemo& m = fan_memos[memo_slot(origin, max_distance, p.mask, p.triggers)];
     if (!m.used || !same_bits(m.origin, origin) ||
         std::bit_cast<uint32_t>(m.max_distance) != std::bit_cast<uint32_t>(max_distance) || m.mask != p.mask ||
-        m.triggers != p.triggers || m.rays.size() != dirs.size() || !memo_current(m, p))
+        m.triggers != p.triggers || m.directions.size() != dirs.size() ||
+        std::memcmp(dirs.data(), m.directions.data(), dirs.size_bytes()) != 0 || !memo_current(m, p))
         return nullptr;
-    for (size_t i = 0; i < dirs.size(); ++i)
-        if (!same_bits(m.rays[i].direction, dirs[i])) return nullptr;
     return &m;
 }
 
@@ -228,12 +230,17 @@ void Physics::GridRays::keep_memo(const QueryPlan& p, vec2 origin, std::span<con
     m.max_distance = max_distance;
     m.mask = p.mask;
     m.triggers = p.triggers;
-    m.grids.clear();
-    for (const GridView* g : p.grids)
-        m.grids.push_back({g, g->generation, g->collider->physics_id(),
-                           static_cast<const TileMapCollider*>(g->collider)->cells_revision_});
-    m.rays.resize(dirs.size());
-    for (size_t i = 0; i < dirs.size(); ++i) m.rays[i] = {dirs[i], hits[i]};
+    m.directions.assign(dirs.begin(), dirs.end());
+    m.grids.assign(p.grids.begin(), p.grids.end());
+    m.generations.clear();
+    m.ids.clear();
+    m.revisions.clear();
+    for (const GridView* g : p.grids) {
+        m.generations.push_back(g->generation);
+        m.ids.push_back(g->collider->physics_id());
+        m.revisions.push_back(static_cast<const TileMapCollider*>(g->collider)->cells_revision_);
+    }
+    m.hits.assign(hits.begin(), hits.end());
 }
 
 void Physics::GridRays::answer(const NearestRay& nearest, float max_distance, RaycastHit& out) {

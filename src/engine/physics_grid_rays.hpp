@@ -189,23 +189,16 @@ struct Physics::GridRays {
     // stands still looks the same ways at the same cells frame after frame. Only fans that meet
     // tile maps alone are kept (what other shapes do is not followed).
     struct FanMemo {
-        // What a map's answers depended on.
-        struct Stamp {
-            const GridView* grid;
-            uint64_t generation, id, revision;
-        };
-        // A ray's direction beside its answer: a kept fan is read ray by ray, in one walk.
-        struct Ray {
-            vec2 direction;
-            RaycastHit hit;
-        };
         bool used = false;
-        bool triggers = false;
-        uint32_t mask = 0;
         vec2 origin;
         float max_distance = 0;
-        std::vector<Stamp> grids;  // the plan's maps, in its order
-        std::vector<Ray> rays;
+        uint32_t mask = 0;
+        bool triggers = false;
+        std::vector<vec2> directions;
+        std::vector<const GridView*> grids;  // the plan's maps, and what their answers depended on
+        std::vector<uint64_t> generations;
+        std::vector<uint64_t> ids, revisions;
+        std::vector<RaycastHit> hits;
     };
     // A fan's memo has one place, picked by its origin, mask and reach: room for every wolf of a
     // crowded stage to find its last look again at the next frame. A fan kept there takes the
