@@ -50,6 +50,7 @@ b2Fixture* Collider::make_fixture(b2Body& body, const void* shape, const Fixture
     def.filter.categoryBits = s.category;
     def.filter.maskBits = s.mask;
     def.userData.pointer = reinterpret_cast<uintptr_t>(owner);
+    if (owner) ++owner->shapes_built_;
     return body.CreateFixture(&def);
 }
 

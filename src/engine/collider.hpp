@@ -52,8 +52,13 @@ private:
         b2Fixture* fixture = nullptr;
         uint64_t stamp = 0;  // the trees' refresh that last saw the shape
         bool listed = false;
-        float box[4] = {};  // the box last handed to the tree (lower x, y, upper x, y)
+        float box[4] = {};   // the box last handed to the tree (lower x, y, upper x, y)
+        float xf[4] = {};    // the body's place and turn then (p.x, p.y, q.s, q.c)
+        uint64_t built = 0;  // shapes_built_ then
+        int flags = -1;      // what the queries asked of this collider's fields last (-1: never)
     } query_;
+    // Counts the fixtures made for this collider: a new one may take the memory of the last.
+    uint64_t shapes_built_ = 0;
 };
 
 class CircleCollider : public Collider {

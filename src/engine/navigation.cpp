@@ -346,6 +346,7 @@ Navigation::~Navigation() = default;
 
 void Navigation::configure(const NavGridSettings& settings) {
     grid_ = NavGrid(settings);
+    scanned_at_.clear();
     pending_.clear();
     full_scan_pending_ = true;
 }
@@ -365,15 +366,36 @@ void Navigation::scan_cells(int x0, int y0, int x1, int y1) {
     x0 = std::max(0, x0);
     x1 = std::min(grid_.width() - 1, x1);
     if (x1 < x0) return;
-    // A row at a time: nothing moves while the grid is scanned.
-    std::vector<vec2> centers(static_cast<size_t>(x1 - x0 + 1));
-    std::unique_ptr<bool[]> blocked(new bool[centers.size()]);
+    const uint64_t revision = physics.shapes_revision(s.obstacle_mask);
+    const size_t cells = static_cast<size_t>(grid_.width()) * static_cast<size_t>(grid_.height());
+    if (scanned_at_.size() != cells || grid_.cells_version() != scanned_version_)
+        scanned_at_.assign(cells, never_scanned);
+    // A row at a time, of the cells not scanned at this revision: nothing moves while the grid is
+    // scanned.
+    std::vector<vec2> centers;
+    std::vector<int> columns;
+    centers.reserve(static_cast<size_t>(x1 - x0 + 1));
+    columns.reserve(centers.capacity());
+    std::unique_ptr<bool[]> blocked(new bool[centers.capacity()]);
     for (int y = std::max(0, y0); y <= std::min(grid_.height() - 1, y1); ++y) {
-        for (int x = x0; x <= x1; ++x) centers[static_cast<size_t>(x - x0)] = grid_.center_of({x, y, 0});
+        uint64_t* row = scanned_at_.data() + static_cast<size_t>(y) * static_cast<size_t>(grid_.width());
+        centers.clear();
+        columns.clear();
+        for (int x = x0; x <= x1; ++x)
+            if (row[x] != revision) {
+                centers.push_back(grid_.center_of({x, y, 0}));
+                columns.push_back(x);
+            }
+        if (centers.empty()) continue;
         physics.overlap_boxes(centers, {half, half}, {blocked.get(), centers.size()}, s.obstacle_mask,
                               s.triggers_block);
-        for (int x = x0; x <= x1; ++x) grid_.set_walkable({x, y, 0}, !blocked[static_cast<size_t>(x - x0)]);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            grid_.set_walkable({columns[i], y, 0}, !blocked[i]);
+            row[columns[i]] = revision;
+        }
+        cells_scanned_ += columns.size();
     }
+    scanned_version_ = grid_.cells_version();
 }
 
 void Navigation::ensure_scanned() {

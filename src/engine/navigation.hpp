@@ -183,9 +183,21 @@ public:
     void add_agent(PathAgent& agent);
     void remove_agent(PathAgent& agent);
 
+    // Cells looked at by the refreshes so far (a cell whose shapes did not change since its last
+    // look is passed over), so that tests and benchmarks can see the work done.
+    uint64_t cells_scanned() const { return cells_scanned_; }
+
 private:
     void scan_cells(int x0, int y0, int x1, int y1);
     void ensure_scanned();
+
+    // Per cell, the physics' shapes revision on the obstacle mask when it was last scanned: a
+    // cell scanned at the revision of now would be set as it is. Kept while no cell changed but
+    // by a scan (the grid's cells version as the last scan left it).
+    static constexpr uint64_t never_scanned = ~uint64_t{0};
+    std::vector<uint64_t> scanned_at_;
+    uint64_t scanned_version_ = never_scanned;
+    uint64_t cells_scanned_ = 0;
 
     World& world_;
     NavGrid grid_;

@@ -60,7 +60,10 @@ Physics::Physics(World& world) : impl_(std::make_unique<Impl>()), world_(world) 
 Physics::~Physics() = default;
 
 const LayerTable& Physics::layers() const { return impl_->bodies.layers; }
-void Physics::set_layers(const LayerTable& table) { impl_->bodies.layers = table; }
+void Physics::set_layers(const LayerTable& table) {
+    impl_->bodies.layers = table;
+    impl_->index.every_layer_changed();
+}
 
 const b2World& Physics::box2d() const { return impl_->bodies.world; }
 
@@ -86,9 +89,16 @@ void Physics::step(double dt) {
 
 void Physics::dispatch_contacts() { impl_->contacts.dispatch(impl_->bodies); }
 
-void Physics::layer_changed() {
+void Physics::layer_changed(int from, int to) {
     impl_->index.index_dirty = true;
+    impl_->index.shapes_changed(from);  // the object's shapes count for another layer now
+    impl_->index.shapes_changed(to);
     ++impl_->bodies.roster;
+}
+
+uint64_t Physics::shapes_revision(uint32_t layer_mask) {
+    impl_->sync_shapes();
+    return impl_->index.shapes_revision(layer_mask);
 }
 
 void Physics::set_query_index(bool on) { impl_->index.index_on = on; }
@@ -252,7 +262,11 @@ void Physics::remove_collider(Collider& c) {
     impl_->index.unindex(c);
     impl_->index.index_dirty = true;
     impl_->bodies.colliders.erase(c.id_);
-    std::erase_if(impl_->index.tile_colliders, [&](const TileEntry& e) { return e.collider == &c; });
+    std::erase_if(impl_->index.tile_colliders, [&](const TileEntry& e) {
+        if (e.collider != &c) return false;
+        if (e.seen_layer >= 0) impl_->index.shapes_changed(e.seen_layer);
+        return true;
+    });
     impl_->contacts.forget_pairs_of(c.id_);
     c.id_ = 0;
     impl_->bodies.drop_if_empty(c.object().id());

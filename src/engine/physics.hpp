@@ -91,13 +91,20 @@ public:
     void overlap_boxes(std::span<const vec2> centers, vec2 half_extents, std::span<bool> hits, uint32_t layer_mask,
                        bool hit_triggers = true);
 
+    // A count that stays the same exactly while no box query on the mask could answer otherwise:
+    // no shape on its layers came, went, was shown, hidden, moved, turned or remade, no tile cell
+    // there changed, and no collider there changed the fields the queries read (enabled,
+    // is_trigger, its object's layer or whether it is shown). Brings bodies in line first only as
+    // the queries themselves do: sync() before it to see objects where the game put them.
+    uint64_t shapes_revision(uint32_t layer_mask);
+
     // Registration, called by the components (engine internal).
     void add_collider(Collider& c);
     void remove_collider(Collider& c);
     void add_body(RigidBody& rb);
     void remove_body(RigidBody& rb);
     void body_changed(RigidBody& rb);
-    void layer_changed();
+    void layer_changed(int from, int to);
     size_t body_count() const;
     // Rays cast so far (each of a raycasts() batch counts), so that benchmarks can show the work done.
     uint64_t rays_cast() const { return rays_cast_; }

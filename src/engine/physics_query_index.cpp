@@ -1,5 +1,7 @@
 #include "engine/physics_query_index.hpp"
 
+#include <cstring>
+
 namespace engine {
 
 using namespace physics_detail;
@@ -23,6 +25,7 @@ void keep_box(float (&kept)[4], const b2AABB& box) {
 
 void Physics::QueryIndex::drop_proxy(Collider& c) {
     if (c.query_.proxy < 0) return;
+    shapes_changed(c.query_.layer);
     layer_trees[c.query_.layer].DestroyProxy(c.query_.proxy);
     if (--layer_sizes[c.query_.layer] == 0) filled &= ~(1u << c.query_.layer);
     c.query_.proxy = -1;
@@ -46,6 +49,8 @@ void Physics::QueryIndex::index_fixture(Collider& c, b2Fixture& f, int layer) {
     f.GetShape()->ComputeAABB(&box, f.GetBody()->GetTransform(), 0);
     // The tree holds the fixture itself: a new fixture (a changed radius) gets a new proxy.
     if (q.proxy >= 0 && (q.layer != layer || q.fixture != &f)) drop_proxy(c);
+    const b2Transform& xf = f.GetBody()->GetTransform();
+    const float place[4] = {xf.p.x, xf.p.y, xf.q.s, xf.q.c};
     if (q.proxy < 0) {
         q.proxy = layer_trees[layer].CreateProxy(box, &f);
         q.layer = layer;
@@ -53,13 +58,51 @@ void Physics::QueryIndex::index_fixture(Collider& c, b2Fixture& f, int layer) {
         filled |= 1u << layer;
         if (!q.listed) indexed.push_back(&c);
         q.listed = true;
-    } else if (!same_box(q.box, box)) {
-        // The same box again would leave the tree as it is: most shapes stand still.
-        layer_trees[layer].MoveProxy(q.proxy, box, b2Vec2(0, 0));
+        shapes_changed(layer);
+    } else {
+        const bool same_place = std::memcmp(place, q.xf, sizeof place) == 0;
+        if (!same_box(q.box, box)) {
+            // The same box again would leave the tree as it is: most shapes stand still.
+            layer_trees[layer].MoveProxy(q.proxy, box, b2Vec2(0, 0));
+            shapes_changed(layer);
+        } else if (!same_place || q.built != c.shapes_built_) {
+            shapes_changed(layer);  // turned in its box, or a new shape of the same box
+        }
     }
     keep_box(q.box, box);
+    std::memcpy(q.xf, place, sizeof place);
+    q.built = c.shapes_built_;
     q.fixture = &f;
     q.stamp = tree_stamp;
+}
+
+uint64_t Physics::QueryIndex::shapes_revision(uint32_t mask) {
+    // Box2D's own tree answers then: nothing is counted, so every call is a change.
+    if (!index_usable(mask)) return ++shapes_clock;
+    for (TileEntry& e : tile_colliders) {
+        const TileMapCollider& t = *e.collider;
+        const int flags = query_flags(t);
+        const std::array<uint64_t, 3> now{e.in_queries ? e.view.generation : 0, t.cells_revision_,
+                                          static_cast<uint64_t>(flags)};
+        if (e.seen_layer >= 0 && now == e.seen) continue;
+        if (e.seen_layer >= 0) shapes_changed(e.seen_layer);
+        shapes_changed(flags >> 3);
+        e.seen_layer = flags >> 3;
+        e.seen = now;
+    }
+    // The fields of the shapes in the trees, which the queries read as they are now.
+    for (Collider* c : indexed) {
+        Collider::QuerySlot& q = c->query_;
+        if (q.layer < 0 || !((mask >> q.layer) & 1u)) continue;
+        const int flags = query_flags(*c);
+        if (flags == q.flags) continue;
+        q.flags = flags;
+        shapes_changed(q.layer);
+    }
+    uint64_t revision = 0;
+    for (uint32_t left = mask & kEveryLayer; left; left &= left - 1)
+        revision = std::max(revision, layer_revisions[std::countr_zero(left)]);
+    return revision;
 }
 
 void Physics::QueryIndex::refresh_index() {

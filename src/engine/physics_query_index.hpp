@@ -223,7 +223,16 @@ struct TileEntry {
     GridView view;
     bool in_queries = false;  // the body is enabled and has cells
     CellBoxes boxes{};
+    // What shapes_revision saw of this map last: its layer, and its view, cells and fields then.
+    int seen_layer = -1;
+    std::array<uint64_t, 3> seen{};
 };
+
+// What a query asks of a collider's fields (passes above), packed to see whether any changed.
+inline int query_flags(const Collider& c) {
+    return int(c.enabled) | int(c.is_trigger) << 1 | int(c.object().active()) << 2 |
+           clamp_layer(c.object().layer()) << 3;
+}
 
 // What one query looks through: the tile maps on its mask ready to walk, and the layer trees.
 struct QueryPlan {
@@ -296,6 +305,15 @@ struct Physics::QueryIndex {
     // The map's cells as plain boxes, shifted as GridView::origin is (cell (x, y)'s box, or
     // nullptr, at [y * width + x]), made anew when its cells changed; nullptr without a cache.
     static const physics_detail::PlainBox* const* plain_boxes(const GridView& g);
+
+    // Change counts of the shapes the queries see, by layer: a change on layer l gives l the next
+    // value of the clock, so the largest over a mask moves exactly when something on it changed.
+    std::array<uint64_t, LayerTable::count> layer_revisions{};
+    uint64_t shapes_clock = 0;
+    void shapes_changed(int layer) { layer_revisions[physics_detail::clamp_layer(layer)] = ++shapes_clock; }
+    void every_layer_changed() { layer_revisions.fill(++shapes_clock); }
+    // Brought up to date for the mask: the largest change count over its layers.
+    uint64_t shapes_revision(uint32_t mask);
 
     // The plans of the last masks asked for (a wolf's eyes alternate two of them).
     std::array<QueryPlan, 4> plans;

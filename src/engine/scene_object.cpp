@@ -67,8 +67,9 @@ SceneObject* SceneObject::find_child(std::string_view path) const {
 
 void SceneObject::set_layer(int layer) {
     if (layer_ == layer) return;
+    const int was = layer_;
     layer_ = layer;
-    world_->physics().layer_changed();  // the queries file shapes by layer
+    world_->physics().layer_changed(was, layer);  // the queries file shapes by layer
 }
 
 void SceneObject::set_active(bool on) {
