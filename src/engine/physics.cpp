@@ -147,8 +147,6 @@ RaycastHit Physics::raycast(vec2 origin, vec2 direction, float max_distance, uin
 
 void Physics::raycasts(vec2 origin, std::span<const vec2> directions, float max_distance, std::span<RaycastHit> hits,
                        uint32_t mask, bool hit_triggers) {
-    // The fan's kept answers lie somewhere in a big table: fetched while the shapes are brought up to date.
-    __builtin_prefetch(&impl_->rays.fan_memos[GridRays::memo_slot(origin, max_distance, mask, hit_triggers)]);
     impl_->sync_shapes();
     const QueryPlan& plan = impl_->index.plan(mask, hit_triggers);
     const size_t n = std::min(directions.size(), hits.size());

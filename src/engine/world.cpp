@@ -212,30 +212,15 @@ namespace {
 constexpr uint32_t kLeft = UINT32_MAX;  // an entry of a hook list whose component has no such hook
 }
 
-namespace {
-// How many places ahead a pass over the components fetches a component, and its object.
-constexpr size_t kFetchFar = 2, kFetchNear = 1;
-}  // namespace
-
 template <class F>
 void World::each_started(int hook, F&& f) {
     HookList& list = hooks_[hook];
     std::vector<uint32_t>& all = list.all;
-    // The components lie scattered on the heap, and a pass asks each and its object whether it is
-    // due: the ones a few places on are fetched while this one runs.
-    auto fetch_ahead = [this](const std::vector<uint32_t>& order, size_t i) {
-        if (i + kFetchFar < order.size() && order[i + kFetchFar] != kLeft)
-            if (const Component* far = registry_[order[i + kFetchFar]]) __builtin_prefetch(&far->started_);
-        if (i + kFetchNear < order.size() && order[i + kFetchNear] != kLeft)
-            if (const Component* near = registry_[order[i + kFetchNear]]) __builtin_prefetch(&near->object_->active_);
-    };
     // Until an object is shown or hidden or a component starts, the same components are due:
     // they are kept apart from the many that wait on hidden objects.
     if (list.live_shown != shown_or_hidden_ || list.live_starts != starts_) {
         list.live.clear();
-        for (size_t k = 0; k < all.size(); ++k) {
-            fetch_ahead(all, k);
-            const uint32_t index = all[k];
+        for (uint32_t& index : all) {
             Component* c = index == kLeft ? nullptr : registry_[index];
             if (index != kLeft && c && c->started_ && c->object_->active_) list.live.push_back(index);
         }
@@ -246,7 +231,6 @@ void World::each_started(int hook, F&& f) {
     // Components registered meanwhile are appended; they start on a later frame anyway.
     const size_t n_all = all.size(), n = list.live.size();
     for (size_t i = 0; i < n; ++i) {
-        fetch_ahead(list.live, i);
         const uint32_t index = list.live[i];
         Component* c = registry_[index];
         if (!c || !c->started_ || !c->object_->active_) continue;
