@@ -3,6 +3,7 @@
 // game did to the shapes since the last query.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -393,4 +394,71 @@ TEST(PhysicsQueryIndex, ACrowdOfRepeatedFansSeesEveryChangeOfTheMap) {
         if (::testing::Test::HasFatalFailure()) return;
     }
     EXPECT_GT(hits_seen, 1000);  // the trees are in the way of many rays
+}
+
+// A wolf's kept look answers only the very same look: from the same spot, a fan that differs in
+// any way, however little, is cast afresh.
+TEST(PhysicsQueryIndex, AFanNotQuiteTheKeptOneIsCastAfresh) {
+    Farm farm;
+    TileMap& trees = farm.map("Trees", 4, {0, 0}, 0, {1, 1});
+    Physics& p = farm.w.physics();
+    const vec2 eye{9.5f, 7.5f};
+    trees.remove_tile(trees.world_to_cell({eye.x, eye.y, 0}));
+    const uint32_t mask = 1u << 4;
+    struct Look {
+        vec2 eye;
+        std::vector<vec2> fan;
+        float reach;
+        uint32_t mask;
+    };
+    auto fan_from = [](float turn, int rays) {
+        std::vector<vec2> fan;
+        for (int k = 0; k < rays; ++k) fan.push_back({std::cos(turn + 0.3f * k), std::sin(turn + 0.3f * k)});
+        return fan;
+    };
+    const Look kept{eye, fan_from(0, 21), 8, mask};
+    Look one_turned = kept;
+    for (int k = 0; k < 21; ++k) {  // the one ray that meets a tree another way
+        one_turned.fan[k] = {std::cos(0.3f * k + 0.05f), std::sin(0.3f * k + 0.05f)};
+        if (!(Ray{p.raycast(eye, one_turned.fan[k], 8, mask, false)} ==
+              Ray{p.raycast(eye, kept.fan[k], 8, mask, false)}))
+            break;
+        one_turned.fan[k] = kept.fan[k];
+    }
+    Look one_more = kept;
+    one_more.fan.push_back({-1, 0.1f});
+    Look one_less = kept;
+    one_less.fan.front() = {0.3f, -1};
+    one_less.fan.pop_back();
+    const struct {
+        const char* what;
+        Look look;
+    } cases[] = {
+        {"the fan turned a little", {eye, fan_from(0.1f, 21), 8, mask}},
+        {"one ray turned a little", one_turned},
+        {"a ray more", one_more},
+        {"a ray less, the first turned", one_less},
+        {"a shorter reach", {eye, kept.fan, 2.5f, mask}},
+        {"another layer", {eye, kept.fan, 8, 1u << 5}},
+        {"the eye a hair away", {{std::nextafter(eye.x, 10.0f), eye.y}, kept.fan, 8, mask}},
+    };
+    auto answers = [&](const Look& l) {
+        std::vector<RaycastHit> hits(l.fan.size());
+        for (RaycastHit& h : hits) h = {true, {-7, -7}, {0, 1}, -7, nullptr, nullptr};  // nothing a cast answers
+        p.raycasts(l.eye, l.fan, l.reach, hits, l.mask, false);
+        return hits;
+    };
+    for (const auto& c : cases) {
+        answers(kept);
+        answers(kept);  // kept now
+        const std::vector<RaycastHit> hits = answers(c.look);
+        bool unlike_kept = c.look.fan.size() != kept.fan.size();
+        for (size_t k = 0; k < hits.size(); ++k) {
+            const Ray single{p.raycast(c.look.eye, c.look.fan[k], c.look.reach, c.look.mask, false)};
+            ASSERT_EQ(Ray{hits[k]}, single) << c.what << ", ray " << k;
+            if (k < kept.fan.size())
+                unlike_kept |= !(single == Ray{p.raycast(kept.eye, kept.fan[k], kept.reach, kept.mask, false)});
+        }
+        EXPECT_TRUE(unlike_kept) << c.what << ": the kept answers would pass for these";
+    }
 }
