@@ -55,7 +55,7 @@ private:
     float aimAngle = 0, aimFov = 80;
     // The rays' directions, made again only when the aim or the width of the cone changes.
     engine::vec2 dirs[rayCount + 1];
-    uint32_t dirsAngle = 0, dirsFov = 0;  // the bits of startingAngle and fov they were made for
+    uint32_t dirsAngle = 0, dirsFov = 0;  // the bits of aimAngle and aimFov they were made for
     bool dirsMade = false;
     // The set made before, kept: a wolf walking straight on aims by turns at two angles a bit apart.
     engine::vec2 lastDirs[rayCount + 1];
