@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
@@ -292,9 +293,7 @@ Renderer::Renderer(SDL_Renderer* renderer, std::vector<std::string> asset_roots,
       sprites_(std::make_unique<SpriteCache>(renderer, asset_roots, log)),
       fonts_(std::make_unique<FontSet>(renderer, asset_roots)),
       painter_(renderer, *sprites_),
-      ground_(std::make_unique<MapTiles>(renderer, painter_, *sprites_)) {
-    if (!fonts_->error().empty()) log_.error("fonts: " + fonts_->error());
-}
+      ground_(std::make_unique<MapTiles>(renderer, painter_, *sprites_)) {}
 
 Renderer::~Renderer() = default;
 
@@ -337,6 +336,13 @@ void Renderer::draw(engine::World& world) {
 // left and this one cannot show is let go first, so that the two scenes' pictures are never held
 // together. It runs in the scene's second frame, behind the first one shown (the logo, the stage
 // under its opening camera move). The pass's drawing is cleared by the frame's own.
+std::vector<SpriteWanted> Renderer::pictures_wanted(engine::World& world) {
+    sprites_->defer(true);
+    draw_pass(world);
+    sprites_->defer(false);
+    return sprites_->take_deferred();
+}
+
 void Renderer::prepare(engine::World& world) {
     sprites_->defer(true);
     everything_ = true;
@@ -582,6 +588,8 @@ void Renderer::draw_image(const engine::Image& img, const Placement& at, LocalRe
 // Labels are not turned.
 void Renderer::draw_label(const engine::Label& label, const Placement& at, LocalRect r, float font_pixels) {
     if (label.text.empty() || label.tint.a <= 0 || font_pixels < 1) return;
+    // The fonts are looked for with the first text: what is wrong with them is told then, once.
+    if (!std::exchange(fonts_told_, true) && !fonts_->error().empty()) log_.error("fonts: " + fonts_->error());
     float k = at.pixels_per_unit;
     TextStyle style{static_cast<int>(std::lround(font_pixels)), label.bold,
                     std::max(0, static_cast<int>(std::lround(r.width() * k))), label.align, 0};

@@ -28,6 +28,7 @@ class FontSet;
 class Letterbox;
 class MapTiles;
 class SpriteCache;
+struct SpriteWanted;
 
 // Draws a world onto an SDL renderer: the 1280 x 720 canvas letterboxed in the output, the main
 // camera's view of tile maps, sprites and meshes (by order, then the lower object on top), world
@@ -42,6 +43,9 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void draw(engine::World& world);
+    // The pictures a frame drawn now would ask for that are not rasterised yet, found by drawing it
+    // with the sprites held back: nothing is rasterised, and they are not kept asked for.
+    std::vector<SpriteWanted> pictures_wanted(engine::World& world);
 
     SpriteCache& sprites() { return *sprites_; }
     FontSet& fonts() { return *fonts_; }
@@ -85,6 +89,7 @@ private:
     bool prepare_pending_ = false;
     long scene_frames_ = 0;    // frames drawn of it
     bool everything_ = false;  // the preparing pass: hidden objects and widgets too
+    bool fonts_told_ = false;  // what is wrong with the fonts is in the log
 };
 
 }  // namespace present
