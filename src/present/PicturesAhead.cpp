@@ -13,13 +13,14 @@
 namespace present {
 
 PicturesAhead::PicturesAhead(engine::World& world, int width, int height) {
-    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    // Nothing is drawn for good: a pixel is canvas enough.
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sdl = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
     if (sdl) {
         // A missing sprite is told by the window's own renderer when it draws it, not here.
         engine::Log unheard;
         Renderer lister(sdl, world.resources().roots(), unheard);
-        wanted_ = lister.pictures_wanted(world);
+        wanted_ = lister.pictures_wanted(world, width, height);
     }
     if (sdl) SDL_DestroyRenderer(sdl);
     if (canvas) SDL_FreeSurface(canvas);

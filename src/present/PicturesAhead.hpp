@@ -15,8 +15,8 @@ namespace present {
 
 // The pictures a world's next frame draws, rasterised on worker threads while the window opens, so
 // that the first frame only turns them into textures. What the frame draws is found by drawing it
-// once on a canvas in memory of the window's size with the sprites held back (SpriteCache::defer);
-// nothing of that drawing is kept, and the world is only read.
+// once in memory for an output of the window's size with the sprites held back (SpriteCache::defer,
+// Renderer::pictures_wanted); nothing of that drawing is kept, and the world is only read.
 class PicturesAhead {
 public:
     PicturesAhead(engine::World& world, int width, int height);

@@ -330,19 +330,21 @@ void Renderer::draw(engine::World& world) {
     painter_.end_frame();
 }
 
+std::vector<SpriteWanted> Renderer::pictures_wanted(engine::World& world, int width, int height) {
+    listed_width_ = width, listed_height_ = height;
+    sprites_->defer(true);
+    draw_pass(world);
+    sprites_->defer(false);
+    listed_width_ = listed_height_ = 0;
+    return sprites_->take_deferred();
+}
+
 // A pass over everything the scene holds, hidden or not (panels, effects, objects waiting off
 // stage), asks for every picture it can show; they are rasterised together on the workers, and the
 // scene keeps them while it lasts, so that showing them later never waits. What earlier scenes
 // left and this one cannot show is let go first, so that the two scenes' pictures are never held
 // together. It runs in the scene's second frame, behind the first one shown (the logo, the stage
 // under its opening camera move). The pass's drawing is cleared by the frame's own.
-std::vector<SpriteWanted> Renderer::pictures_wanted(engine::World& world) {
-    sprites_->defer(true);
-    draw_pass(world);
-    sprites_->defer(false);
-    return sprites_->take_deferred();
-}
-
 void Renderer::prepare(engine::World& world) {
     sprites_->defer(true);
     everything_ = true;
@@ -354,8 +356,8 @@ void Renderer::prepare(engine::World& world) {
 }
 
 void Renderer::draw_pass(engine::World& world) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    int w = listed_width_, h = listed_height_;
+    if (w == 0) SDL_GetRendererOutputSize(sdl_, &w, &h);
     Letterbox box(w, h);
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
