@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "actors/FarmerLook.hpp"
@@ -93,11 +94,16 @@ AssetCheck::AssetCheck(std::vector<std::string> roots, Files files) : roots_(std
         return;
     }
     present::prepare_picture_threads();
-    files_ = std::thread([this] {
-        try {
-            check_files();
-        } catch (...) { thrown_ = std::current_exception(); }
-    });
+    try {
+        files_ = std::thread([this] {
+            try {
+                check_files();
+            } catch (...) { thrown_ = std::current_exception(); }
+        });
+    } catch (const std::system_error&) {  // no thread to be had: checked here after all
+        check_files();
+        finish();
+    }
 }
 
 AssetCheck::~AssetCheck() {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <system_error>
 #include <utility>
 
 #include "engine/log.hpp"
@@ -27,13 +28,15 @@ PicturesAhead::PicturesAhead(engine::World& world, int width, int height) {
     made_.assign(wanted_.size(), nullptr);
     if (wanted_.empty()) return;
     prepare_picture_threads();
-    worker_ = std::thread([this] {
-        SurfaceFormatHold hold;
-        run_in_parallel(wanted_.size(), [this](size_t i) {
-            std::string error;  // the window's renderer tries again and tells it
-            made_[i] = wanted_[i].file.rasterise(wanted_[i].size, error);
+    try {
+        worker_ = std::thread([this] {
+            SurfaceFormatHold hold;
+            run_in_parallel(wanted_.size(), [this](size_t i) {
+                std::string error;  // the window's renderer tries again and tells it
+                made_[i] = wanted_[i].file.rasterise(wanted_[i].size, error);
+            });
         });
-    });
+    } catch (const std::system_error&) {}  // no thread to be had: the first frame makes them
 }
 
 PicturesAhead::~PicturesAhead() {
