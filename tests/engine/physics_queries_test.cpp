@@ -130,6 +130,69 @@ TEST(PhysicsQueries, RemovingATileFreesItsShapeAtOnce) {
     EXPECT_NEAR(mover.position().x, 5.0f - 0.3f, 0.05f);  // stopped by the tree at cell 5
 }
 
+// Queries between steps see a map's tiles as they are now, however the map and its collider got
+// there; most queries find no map changed since the one before.
+TEST(PhysicsQueries, TileShapesFollowTheirMapAtTheNextQueryWhateverChangedInBetween) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, TileMap&, TileMapCollider&)> change;
+        bool tree_at_5;
+    };
+    const Case cases[] = {
+        {"nothing", [](World&, TileMap&, TileMapCollider&) {}, false},
+        {"a tile set",
+         [](World&, TileMap& m, TileMapCollider&) {
+             m.set_tile({5, 0, 0}, 0);
+         },
+         true},
+        {"a tile set and taken away",
+         [](World& w, TileMap& m, TileMapCollider&) {
+             m.set_tile({5, 0, 0}, 0);
+             w.physics().overlap_circle({0, 0}, 0.1f);
+             m.remove_tile({5, 0, 0});
+         },
+         false},
+        {"a tile set while the collider is off, which a query sees, then the collider on",
+         [](World& w, TileMap& m, TileMapCollider& c) {
+             c.enabled = false;
+             m.set_tile({5, 0, 0}, 0);
+             w.physics().overlap_circle({0, 0}, 0.1f);
+             c.enabled = true;
+         },
+         true},
+        {"the collider off for a step with a tile set, then on",
+         [](World& w, TileMap& m, TileMapCollider& c) {
+             m.set_tile({5, 0, 0}, 0);
+             w.physics().overlap_circle({0, 0}, 0.1f);
+             c.enabled = false;
+             w.frame(0.02);
+             c.enabled = true;
+         },
+         true},
+        {"a tile set while the map is hidden, then shown for a step",
+         [](World& w, TileMap& m, TileMapCollider&) {
+             m.object().set_active(false);
+             w.frame(0.02);
+             m.set_tile({5, 0, 0}, 0);
+             w.physics().overlap_circle({0, 0}, 0.1f);
+             m.object().set_active(true);
+             w.frame(0.02);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        World w;
+        TileMap& trees = tree_map(w, {{2, 0, 0}});
+        w.frame(0.02);
+        Physics& p = w.physics();
+        ASSERT_EQ(p.overlap_circle({2.5f, 0.5f}, 0.3f, 1u << 4).size(), 1u) << c.what;
+        c.change(w, trees, *trees.object().get_component<TileMapCollider>());
+        EXPECT_EQ(p.overlap_circle({5.5f, 0.5f}, 0.3f, 1u << 4).size(), c.tree_at_5 ? 1u : 0u) << c.what;
+        EXPECT_EQ(p.overlaps_circle({5.5f, 0.5f}, 0.3f, 1u << 4), c.tree_at_5) << c.what;
+        EXPECT_TRUE(p.overlaps_circle({2.5f, 0.5f}, 0.3f, 1u << 4)) << c.what;
+    }
+}
+
 // A shape on a child goes where its parents take it: a move, a turn or a new parent of any object
 // above it moves its body at the next step, while a still object keeps its body where it was.
 TEST(PhysicsQueries, ShapesFollowWhateverMovesTheirParents) {
