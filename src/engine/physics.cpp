@@ -96,7 +96,7 @@ void Physics::sync() {
 void Physics::step(double dt) {
     sync();
     impl_->bodies.world.Step(static_cast<float>(dt), kVelocityIterations, kPositionIterations);
-    for (BodyRecord* rec : impl_->bodies.enabled_records) impl_->bodies.write_back(*rec);
+    for (BodyRecord* rec : impl_->bodies.moving()) impl_->bodies.write_back(*rec);
     impl_->index.index_dirty = true;
     impl_->contacts.collect(impl_->bodies.world);
 }
@@ -289,6 +289,7 @@ void Physics::add_body(RigidBody& rb) {
     rb.registered_ = true;
     BodyRecord& rec = impl_->bodies.record_of(rb.object());
     rec.rb = &rb;
+    impl_->bodies.moving_stale = true;
     if (rec.body) {
         rb.body_ = rec.body;
         impl_->bodies.apply_body_settings(rec);
@@ -303,6 +304,7 @@ void Physics::remove_body(RigidBody& rb) {
         it->second.rb = nullptr;
         impl_->bodies.apply_body_settings(it->second);
     }
+    impl_->bodies.moving_stale = true;
     rb.body_ = nullptr;
     rb.registered_ = false;
     impl_->bodies.drop_if_empty(rb.object().id());

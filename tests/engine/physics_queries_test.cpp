@@ -308,6 +308,48 @@ TEST(PhysicsQueries, ARunningBodyStartsItsNextStepWhereverTheGamePutsIt) {
 }
 
 // A body moves as its type and locks say from the step after they change, whatever they were.
+// A shape that stood for steps, with no RigidBody or a static one, runs from the step after it
+// is given a body that moves, beside one that ran all along.
+TEST(PhysicsQueries, AStandingShapeRunsFromTheStepAfterItIsGivenABodyThatMoves) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject&)> stand, run;
+    };
+    const Case cases[] = {
+        {"given a RigidBody", [](SceneObject&) {}, [](SceneObject& o) { o.add_component<RigidBody>(); }},
+        {"a static body made dynamic",
+         [](SceneObject& o) { o.add_component<RigidBody>().set_type(BodyType::static_body); },
+         [](SceneObject& o) { o.get_component<RigidBody>()->set_type(BodyType::dynamic); }},
+        {"a static body made kinematic",
+         [](SceneObject& o) { o.add_component<RigidBody>().set_type(BodyType::static_body); },
+         [](SceneObject& o) { o.get_component<RigidBody>()->set_type(BodyType::kinematic); }},
+    };
+    for (const Case& c : cases) {
+        World w;
+        SceneObject& runner = w.create_object("runner");
+        runner.add_component<CircleCollider>(0.3f);
+        runner.add_component<RigidBody>();
+        SceneObject& stone = w.create_object("stone");
+        stone.set_position({0, 5});
+        stone.add_component<CircleCollider>(0.3f);
+        c.stand(stone);
+        auto moved = [&](SceneObject& o) {
+            const vec3 before = o.position();
+            for (int i = 0; i < 10; ++i) {
+                for (SceneObject* each : {&runner, &stone})
+                    if (auto* rb = each->get_component<RigidBody>()) rb->set_velocity({2, 0});
+                w.frame(0.02);
+            }
+            return (o.position() - before).length();
+        };
+        EXPECT_GT(moved(runner), 0.3f) << c.what;
+        EXPECT_EQ(moved(stone), 0.0f) << c.what << ": it stands";
+        c.run(stone);
+        EXPECT_GT(moved(stone), 0.3f) << c.what;
+        EXPECT_GT(moved(runner), 0.3f) << c.what;
+    }
+}
+
 TEST(PhysicsQueries, ABodyMovesAsItsTypeAndLocksSayFromTheNextStep) {
     World w;
     SceneObject& wolf = w.create_object("wolf");
