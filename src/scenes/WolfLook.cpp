@@ -27,13 +27,14 @@ void WolfLook::on_late_frame() {
     const bool caught = shown && shown->current() == kTrap;
     if (stunStars && stunStars->active_self() != caught) stunStars->set_active(caught);
     const size_t n = std::min({levelLooks.size(), levelSprites.size(), wolf->levelAnis.size()});
-    // Most frames no animation changed anywhere: the levels' skeletons are not visited at all.
+    // Most frames none of this wolf's level animations changed: they are not visited at all.
     if (LevelsAsLooked(n)) return;
     if (worn_.size() < n) worn_.resize(n, -1);
     seenAnis_.assign(wolf->levelAnis.begin(), wolf->levelAnis.begin() + static_cast<ptrdiff_t>(n));
     seenLooks_.assign(levelLooks.begin(), levelLooks.begin() + static_cast<ptrdiff_t>(n));
     for (size_t i = 0; i < n; ++i) {
-        const engine::Skeleton* ani = wolf->levelAnis[i];
+        engine::Skeleton* ani = wolf->levelAnis[i];
+        if (ani) ani->join(watch_);
         if (!levelLooks[i] || !ani) continue;
         const signed char dead = ani->current() == kDeath;
         // Most frames the drawing is the one already worn: nothing to compare or copy.
@@ -42,12 +43,12 @@ void WolfLook::on_late_frame() {
         if (levelLooks[i]->sprite != look) levelLooks[i]->sprite = look;
         worn_[i] = dead;
     }
-    lookedAt_ = engine::Skeleton::changes();
+    lookedAt_ = watch_->plays;
     looked_ = true;
 }
 
 bool WolfLook::LevelsAsLooked(size_t n) const {
-    if (!looked_ || lookedAt_ != engine::Skeleton::changes() || seenAnis_.size() != n) return false;
+    if (!looked_ || lookedAt_ != watch_->plays || seenAnis_.size() != n) return false;
     // The lists of pointers compared as bytes, a level at a time being the slower way to the same.
     return n == 0 || (std::memcmp(seenAnis_.data(), wolf->levelAnis.data(), n * sizeof(engine::Skeleton*)) == 0 &&
                       std::memcmp(seenLooks_.data(), levelLooks.data(), n * sizeof(engine::SpriteRenderer*)) == 0);

@@ -1,13 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/animation.hpp"
 #include "engine/component.hpp"
 
 namespace engine {
 class SceneObject;
-class Skeleton;
 class SpriteRenderer;
 }  // namespace engine
 
@@ -29,17 +30,19 @@ public:
     void on_late_frame() override;
 
 private:
-    // Whether no skeleton played, came or went since the last look over the levels, and every
-    // level has the animation and the look it had then: each level wears what its animation
-    // calls for still.
+    // Whether none of the levels' skeletons played, went or was taken into another watch since the
+    // last look over the levels, and every level has the animation and the look it had then: each
+    // level wears what its animation calls for still.
     bool LevelsAsLooked(size_t n) const;
 
     // Per level, the drawing this component last gave its look (it is the looks' only writer once
     // the template made them): -1 none yet, 0 the living one, 1 the defeated one.
     std::vector<signed char> worn_;
-    // The last look over the levels: the skeletons' clock then, each level's animation and look.
+    // The last look over the levels: the levels' watch's count then, each level's animation and look.
     std::vector<engine::Skeleton*> seenAnis_;
     std::vector<engine::SpriteRenderer*> seenLooks_;
+    // Every level's skeleton joins it at a look: it outlives this look while any of them is left.
+    std::shared_ptr<engine::Skeleton::Watch> watch_ = std::make_shared<engine::Skeleton::Watch>();
     uint64_t lookedAt_ = 0;
     bool looked_ = false;
 };

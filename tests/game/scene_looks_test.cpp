@@ -72,20 +72,28 @@ TEST(SceneLooks, AWolfLooksDefeatedWhileDyingAndItsBarFrameGrowsWithItsLife) {
     EXPECT_NE(wolf.ani->current(), "death") << "standing, not faint";
 }
 
-// Most frames a wolf's look visits none of its levels' animations; whatever any level's animation
-// plays, whichever animation or look a level is given, its drawing follows at the next frame.
+// Most frames a wolf's look visits none of its levels' animations, however busy other wolves'
+// animations are; whatever any level's animation plays, whichever animation or look a level is
+// given (one shared with another wolf too), every wolf's drawings follow at the next frame.
 TEST(SceneLooks, EveryLevelsDrawingFollowsItsAnimationWhateverChanged) {
     ActorWorld w;
     w.templates.wolf.levels = 3;
-    StageRig rig(w, {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}, 1);
+    StageRig rig(w, {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}, 2);
     WolfMgr& wolf = rig.Wolf();
+    WolfMgr& other = rig.Wolf(1);
     WolfLook* look = wolf.object().get_component<WolfLook>();
+    WolfLook* otherLook = other.object().get_component<WolfLook>();
     ASSERT_NE(look, nullptr);
+    ASSERT_NE(otherLook, nullptr);
     ASSERT_EQ(look->levelLooks.size(), 3u);
+    ASSERT_EQ(otherLook->levelLooks.size(), 3u);
     ASSERT_EQ(wolf.levelAnis.size(), 3u);
+    ASSERT_EQ(other.levelAnis.size(), 3u);
     w.Frames(2);
     const std::vector<engine::SpriteRenderer*> looks = look->levelLooks;
+    const std::vector<engine::SpriteRenderer*> otherLooks = otherLook->levelLooks;
     const std::vector<engine::Skeleton*> anis = wolf.levelAnis;
+    const std::vector<engine::Skeleton*> otherAnis = other.levelAnis;
     const std::vector<std::string> living = look->levelSprites;
     // A stand-in animation, already dying before it takes a level's place.
     SceneObject& spare = w.world.create_object("SpareAnimation");
@@ -96,22 +104,49 @@ TEST(SceneLooks, EveryLevelsDrawingFollowsItsAnimationWhateverChanged) {
     struct Case {
         const char* what;
         std::function<void()> change;
-        std::vector<const char*> drawings;  // of levels 1, 2, 3 ("" for a level's own living one)
+        std::vector<const char*> drawings;       // of the first wolf's levels 1, 2, 3 ("" for its own)
+        std::vector<const char*> otherDrawings;  // of the second wolf's
     };
     const std::vector<Case> cases = {
-        {"nothing changed", [] {}, {"", "", ""}},
-        {"a level not worn now dies", [&] { anis[1]->play("death", false); }, {"", "wolf_dead", ""}},
-        {"and stands up again", [&] { anis[1]->play("idle", true); }, {"", "", ""}},
-        {"a level given a dying animation in place", [&] { wolf.levelAnis[2] = &dying; }, {"", "", "wolf_dead"}},
-        {"and its own again", [&] { wolf.levelAnis[2] = anis[2]; }, {"", "", ""}},
+        {"nothing changed", [] {}, {"", "", ""}, {"", "", ""}},
+        {"a level not worn now dies", [&] { anis[1]->play("death", false); }, {"", "wolf_dead", ""}, {"", "", ""}},
+        {"and stands up again", [&] { anis[1]->play("idle", true); }, {"", "", ""}, {"", "", ""}},
+        {"a level given a dying animation in place",
+         [&] { wolf.levelAnis[2] = &dying; },
+         {"", "", "wolf_dead"},
+         {"", "", ""}},
+        {"and its own again", [&] { wolf.levelAnis[2] = anis[2]; }, {"", "", ""}, {"", "", ""}},
         {"a level without a look dies",
          [&] {
              look->levelLooks[2] = nullptr;
              anis[2]->play("death", false);
          },
+         {"", "", ""},
          {"", "", ""}},
-        {"and is given its look back", [&] { look->levelLooks[2] = looks[2]; }, {"", "", "wolf_dead"}},
-        {"and gets up", [&] { anis[2]->play("idle", true); }, {"", "", ""}},
+        {"and is given its look back", [&] { look->levelLooks[2] = looks[2]; }, {"", "", "wolf_dead"}, {"", "", ""}},
+        {"and gets up", [&] { anis[2]->play("idle", true); }, {"", "", ""}, {"", "", ""}},
+        {"the other wolf's level dies",
+         [&] { otherAnis[1]->play("death", false); },
+         {"", "", ""},
+         {"", "wolf_dead", ""}},
+        {"and gets up", [&] { otherAnis[1]->play("idle", true); }, {"", "", ""}, {"", "", ""}},
+        {"both wolves' third levels given the one dying animation",
+         [&] {
+             wolf.levelAnis[2] = &dying;
+             other.levelAnis[2] = &dying;
+         },
+         {"", "", "wolf_dead"},
+         {"", "", "wolf_dead"}},
+        {"settled a frame", [] {}, {"", "", "wolf_dead"}, {"", "", "wolf_dead"}},
+        {"which stands up", [&] { dying.play("idle", true); }, {"", "", ""}, {"", "", ""}},
+        {"and dies again", [&] { dying.play("death", false); }, {"", "", "wolf_dead"}, {"", "", "wolf_dead"}},
+        {"the first wolf given its own again",
+         [&] { wolf.levelAnis[2] = anis[2]; },
+         {"", "", ""},
+         {"", "", "wolf_dead"}},
+        {"the shared one stands up", [&] { dying.play("idle", true); }, {"", "", ""}, {"", "", ""}},
+        {"and dies", [&] { dying.play("death", false); }, {"", "", ""}, {"", "", "wolf_dead"}},
+        {"the second wolf given its own again", [&] { other.levelAnis[2] = otherAnis[2]; }, {"", "", ""}, {"", "", ""}},
     };
     for (const Case& c : cases) {
         c.change();
@@ -119,6 +154,8 @@ TEST(SceneLooks, EveryLevelsDrawingFollowsItsAnimationWhateverChanged) {
         for (size_t i = 0; i < 3; ++i) {
             const std::string expected = *c.drawings[i] ? c.drawings[i] : living[i];
             EXPECT_EQ(looks[i]->sprite, expected) << c.what << ": level " << i + 1;
+            const std::string otherExpected = *c.otherDrawings[i] ? c.otherDrawings[i] : living[i];
+            EXPECT_EQ(otherLooks[i]->sprite, otherExpected) << c.what << ": the other wolf's level " << i + 1;
         }
     }
 }
