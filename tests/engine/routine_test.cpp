@@ -1,11 +1,13 @@
 // Timed routines: when each wait resumes, stopping, hiding, resumption order and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/routine.hpp"
@@ -290,6 +292,109 @@ TEST(Routine, WaitsEndingInTheSameFrameResumeInTheOrderTheyBegan) {
     EXPECT_EQ(order, "");
     run(w, 1);
     EXPECT_EQ(order, "ABDC");
+}
+
+struct Resumed {
+    uint64_t frame;
+    int id;
+    bool operator==(const Resumed&) const = default;
+};
+
+// Waits lengths from a list, again and again, noting each resumption.
+Routine timed_loop(Host& host, int id, const std::vector<double>& lengths, std::vector<Resumed>& out) {
+    for (size_t k = 0;; ++k) {
+        co_await wait_seconds(lengths[(static_cast<size_t>(id) * 7 + k * 3) % lengths.size()]);
+        out.push_back({host.world().time().frame, id});
+    }
+}
+
+// Runs something once from its frame hook, when armed.
+struct Launcher : Component {
+    std::function<void()> armed;
+    void on_frame() override {
+        if (auto once = std::exchange(armed, nullptr)) once();
+    }
+};
+
+// Many routines waiting timers of many lengths, some of them a length no other waits, some zero,
+// some stopped while they wait, some lengths given up and others taken up in the middle of a
+// frame as the play goes on:
+// each timer resumes in the first frame after the one it began in whose clock is within 1e-7 s
+// of its end, and those of a frame in the order they began, as the plain rule below works out.
+TEST(Routine, TimersOfManyLengthsResumeByTheRuleWhateverTheirMix) {
+    const std::vector<std::vector<double>> early_and_late = {
+        {0, 1.0 / 60, 0.02, 0.05, 0.1, 0.2, 0.25, 1.0 / 3, 0.5, 0.7, 1, 1.5, 2},
+        {0.3, 0.1, 0.45, 0.05, 0, 0.9, 0.6, 0.15, 0.35, 0.8, 1.2, 0.01},
+    };
+    constexpr int kRoutines = 40, kFrames = 700, kStopAt = 200, kSwitchAt = 350;
+    constexpr double dt = 1.0 / 60;
+    World w;
+    Host& host = w.create_object("host").add_component<Host>();
+    Launcher& launcher = host.object().add_component<Launcher>();
+    std::vector<Resumed> got, expected;
+    std::vector<RoutineHandle> handles(kRoutines * 2);
+
+    // The rule, worked out plainly: each wait with the order it began in and the clock it waits for.
+    struct Pending {
+        uint64_t seq;
+        double due;
+        int id;
+        size_t k;
+    };
+    std::vector<Pending> pending;
+    uint64_t seq = 0;
+    double clock = 0;
+    auto length_of = [&](int id, size_t k) {
+        const auto& lengths = early_and_late[static_cast<size_t>(id / kRoutines)];
+        return lengths[(static_cast<size_t>(id) * 7 + k * 3) % lengths.size()];
+    };
+    auto begin = [&](int id, size_t k) { pending.push_back({++seq, clock + length_of(id, k), id, k}); };
+
+    for (int id = 0; id < kRoutines; ++id) {
+        handles[static_cast<size_t>(id)] = host.launch(timed_loop(host, id, early_and_late[0], got));
+        begin(id, 0);
+    }
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        w.frame(dt);
+        clock += dt;
+        const uint64_t begun_before = seq;
+        // The later lengths' routines were launched by a frame hook, before this frame's timers.
+        if (frame == kSwitchAt + 1)
+            for (int id = 0; id < kRoutines; ++id) begin(kRoutines + id, 0);
+        std::vector<Pending> due, still;
+        for (const Pending& p : pending) (p.seq <= begun_before && p.due <= clock + 1e-7 ? due : still).push_back(p);
+        std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
+        pending = std::move(still);
+        for (const Pending& p : due) {
+            expected.push_back({static_cast<uint64_t>(frame), p.id});
+            begin(p.id, p.k + 1);
+        }
+        // Between frames: some stop while they wait; later the early lengths go, others come.
+        if (frame % 37 == 0) {
+            const int id = (frame / 37 * 11) % kRoutines + (frame > kStopAt ? kRoutines : 0);
+            host.stop(handles[static_cast<size_t>(id)]);
+            std::erase_if(pending, [&](const Pending& p) { return p.id == id; });
+        }
+        if (frame == kStopAt) {
+            for (int id = 0; id < kRoutines; ++id) {
+                host.stop(handles[static_cast<size_t>(id)]);
+                std::erase_if(pending, [&](const Pending& p) { return p.id == id; });
+            }
+        }
+        if (frame == kSwitchAt)
+            launcher.armed = [&] {
+                for (int id = kRoutines; id < 2 * kRoutines; ++id)
+                    handles[static_cast<size_t>(id)] = host.launch(timed_loop(host, id, early_and_late[1], got));
+            };
+    }
+    ASSERT_GT(expected.size(), 600u) << "the mix must be busy to show anything";
+    EXPECT_TRUE(got == expected) << "resumptions differ from the rule";
+    for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+        if (!(got[i] == expected[i])) {
+            ADD_FAILURE() << "first difference at " << i << ": frame " << got[i].frame << " routine " << got[i].id
+                          << ", the rule says frame " << expected[i].frame << " routine " << expected[i].id;
+            break;
+        }
 }
 
 Routine throws_after(int frames, bool& after_throw) {
