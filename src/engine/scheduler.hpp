@@ -74,7 +74,7 @@ private:
         size_t head = 0;  // waits before it are gone
         bool empty() const { return head == waits.size(); }
     };
-    static constexpr size_t kLanes = 8;
+    static constexpr size_t kLanes = 32;
     struct Timers {
         std::array<uint64_t, kLanes> lane_bits{};  // the length of each lane's timers
         std::array<Lane, kLanes> lanes;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numeric>
+#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -318,21 +320,33 @@ struct Launcher : Component {
 
 // Many routines waiting timers of many lengths, some of them a length no other waits, some zero,
 // some stopped while they wait, some lengths given up and others taken up in the middle of a
-// frame as the play goes on:
-// each timer resumes in the first frame after the one it began in whose clock is within 1e-7 s
-// of its end, and those of a frame in the order they began, as the plain rule below works out.
+// frame as the play goes on, a few long ones held all along: each timer resumes in the first frame
+// after the one it began in whose clock is within 1e-7 s of its end, and those of a frame in the
+// order they began, as the plain rule below works out.
 TEST(Routine, TimersOfManyLengthsResumeByTheRuleWhateverTheirMix) {
-    const std::vector<std::vector<double>> early_and_late = {
+    // Early on, more lengths at once than a game waits for (41, nearly one a routine), and in the
+    // middle of a frame a few more, each all but zero; later, a few lengths.
+    std::vector<std::vector<double>> early_and_late = {
         {0, 1.0 / 60, 0.02, 0.05, 0.1, 0.2, 0.25, 1.0 / 3, 0.5, 0.7, 1, 1.5, 2},
         {0.3, 0.1, 0.45, 0.05, 0, 0.9, 0.6, 0.15, 0.35, 0.8, 1.2, 0.01},
+        {1e-9, 5e-9, 2e-8},
     };
-    constexpr int kRoutines = 40, kFrames = 700, kStopAt = 200, kSwitchAt = 350;
+    for (int k = 0; k < 28; ++k) early_and_late[0].push_back(0.03 + 0.061 * k);
+    constexpr int kRoutines = 40, kFrames = 700, kMiddleAt = 100, kStopAt = 200, kSwitchAt = 350;
+    constexpr int kMiddle = 3;    // routines 80 to 82
+    constexpr int kHolders = 36;  // routines 83 on, each waiting a long length of its own until kStopAt
+    std::vector<size_t> set_of(2 * kRoutines + kMiddle + kHolders);
+    for (size_t id = 0; id < set_of.size(); ++id) set_of[id] = std::min<size_t>(id / kRoutines, 2);
+    for (int j = 0; j < kHolders; ++j) {
+        set_of[static_cast<size_t>(2 * kRoutines + kMiddle + j)] = early_and_late.size();
+        early_and_late.push_back({2.5 + 0.01 * j});
+    }
     constexpr double dt = 1.0 / 60;
     World w;
     Host& host = w.create_object("host").add_component<Host>();
     Launcher& launcher = host.object().add_component<Launcher>();
     std::vector<Resumed> got, expected;
-    std::vector<RoutineHandle> handles(kRoutines * 2);
+    std::vector<RoutineHandle> handles(set_of.size());
 
     // The rule, worked out plainly: each wait with the order it began in and the clock it waits for.
     struct Pending {
@@ -345,13 +359,18 @@ TEST(Routine, TimersOfManyLengthsResumeByTheRuleWhateverTheirMix) {
     uint64_t seq = 0;
     double clock = 0;
     auto length_of = [&](int id, size_t k) {
-        const auto& lengths = early_and_late[static_cast<size_t>(id / kRoutines)];
+        const auto& lengths = early_and_late[set_of[static_cast<size_t>(id)]];
         return lengths[(static_cast<size_t>(id) * 7 + k * 3) % lengths.size()];
     };
     auto begin = [&](int id, size_t k) { pending.push_back({++seq, clock + length_of(id, k), id, k}); };
 
-    for (int id = 0; id < kRoutines; ++id) {
-        handles[static_cast<size_t>(id)] = host.launch(timed_loop(host, id, early_and_late[0], got));
+    // The holders first: until they stop, their lengths are the ones most waited for.
+    std::vector<int> first_ids(static_cast<size_t>(kHolders));
+    std::iota(first_ids.begin(), first_ids.end(), 2 * kRoutines + kMiddle);
+    for (int id = 0; id < kRoutines; ++id) first_ids.push_back(id);
+    for (int id : first_ids) {
+        const auto& lengths = early_and_late[set_of[static_cast<size_t>(id)]];
+        handles[static_cast<size_t>(id)] = host.launch(timed_loop(host, id, lengths, got));
         begin(id, 0);
     }
     for (int frame = 1; frame <= kFrames; ++frame) {
@@ -361,6 +380,8 @@ TEST(Routine, TimersOfManyLengthsResumeByTheRuleWhateverTheirMix) {
         // The later lengths' routines were launched by a frame hook, before this frame's timers.
         if (frame == kSwitchAt + 1)
             for (int id = 0; id < kRoutines; ++id) begin(kRoutines + id, 0);
+        if (frame == kMiddleAt + 1)
+            for (int id = 0; id < kMiddle; ++id) begin(2 * kRoutines + id, 0);
         std::vector<Pending> due, still;
         for (const Pending& p : pending) (p.seq <= begun_before && p.due <= clock + 1e-7 ? due : still).push_back(p);
         std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
@@ -376,11 +397,17 @@ TEST(Routine, TimersOfManyLengthsResumeByTheRuleWhateverTheirMix) {
             std::erase_if(pending, [&](const Pending& p) { return p.id == id; });
         }
         if (frame == kStopAt) {
-            for (int id = 0; id < kRoutines; ++id) {
+            for (int id : std::views::iota(0, static_cast<int>(set_of.size()))) {
+                if (id >= kRoutines && id < 2 * kRoutines) continue;
                 host.stop(handles[static_cast<size_t>(id)]);
                 std::erase_if(pending, [&](const Pending& p) { return p.id == id; });
             }
         }
+        if (frame == kMiddleAt)
+            launcher.armed = [&] {
+                for (int id = 2 * kRoutines; id < 2 * kRoutines + kMiddle; ++id)
+                    handles[static_cast<size_t>(id)] = host.launch(timed_loop(host, id, early_and_late[2], got));
+            };
         if (frame == kSwitchAt)
             launcher.armed = [&] {
                 for (int id = kRoutines; id < 2 * kRoutines; ++id)
