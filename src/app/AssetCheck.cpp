@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <set>
+#include <system_error>
+#include <utility>
 
 #include "actors/FarmerLook.hpp"
 #include "engine/asset_error.hpp"
@@ -14,6 +16,7 @@
 #include "engine/world.hpp"
 #include "hud/InGameUIMgr.hpp"
 #include "present/FontSet.hpp"
+#include "present/Parallel.hpp"
 #include "present/SpriteCheck.hpp"
 #include "scenes/Scenes.hpp"
 #include "shell/LocalizationData.hpp"
@@ -69,34 +72,76 @@ void check_text_table(const engine::Resources& resources, std::vector<std::strin
         faults.push_back(resources.raw_path(kTextTable) + ": " + error);
 }
 
-}  // namespace
-
-void check_assets(const std::vector<std::string>& roots) {
-    std::vector<std::string> faults;
-    SpriteNames sprites;
-    {
-        // The scratch world keeps nothing: an in-memory store, no frames run.
-        engine::World scratch;
-        scratch.log().capture(true);
-        scratch.set_resources(std::make_unique<engine::Resources>(roots));
-        scratch.set_settings(engine::SettingsStore::open(":memory:", nullptr));
-        scenes::register_all(scratch);
-        for (const char* scene : kScenes) {
-            if (!scratch.scenes().has(scene)) continue;
-            scratch.switch_scene_now(scene);
-            sprites.collect(scratch);
-        }
-        for (auto& line : scratch.log().captured())
-            if (line.level == engine::Log::Level::error) faults.push_back(line.text);
-        check_text_table(scratch.resources(), faults);
-    }
-    for (auto& error : present::check_sprites(roots, sprites.list())) faults.push_back(error);
-    if (std::string fonts = present::FontSet::check_fonts(roots); !fonts.empty()) faults.push_back(fonts);
-    if (faults.empty()) return;
+// Every fault in one message: the first alone, or a count and one a line.
+[[noreturn]] void throw_faults(const std::vector<std::string>& faults) {
     std::string message = faults.size() == 1 ? faults[0] : std::to_string(faults.size()) + " faults:";
     if (faults.size() > 1)
         for (auto& f : faults) message += "\n  " + f;
     throw engine::AssetError(message);
 }
+
+}  // namespace
+
+AssetCheck::AssetCheck(std::vector<std::string> roots, Files files) : roots_(std::move(roots)) {
+    check_scenes();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    files = Files::here;  // a page without threads
+#endif
+    // Faults found already stop the start at once, before anything is shown.
+    if (files == Files::here || !faults_.empty()) {
+        check_files();
+        finish();
+        return;
+    }
+    present::prepare_picture_threads();
+    try {
+        files_ = std::thread([this] {
+            try {
+                check_files();
+            } catch (...) { thrown_ = std::current_exception(); }
+        });
+    } catch (const std::system_error&) {  // no thread to be had: checked here after all
+        check_files();
+        finish();
+    }
+}
+
+AssetCheck::~AssetCheck() {
+    if (files_.joinable()) files_.join();
+}
+
+void AssetCheck::check_scenes() {
+    SpriteNames sprites;
+    // The scratch world keeps nothing: an in-memory store, no frames run.
+    engine::World scratch;
+    scratch.log().capture(true);
+    scratch.set_resources(std::make_unique<engine::Resources>(roots_));
+    scratch.set_settings(engine::SettingsStore::open(":memory:", nullptr));
+    scenes::register_all(scratch);
+    for (const char* scene : kScenes) {
+        if (!scratch.scenes().has(scene)) continue;
+        scratch.switch_scene_now(scene);
+        sprites.collect(scratch);
+    }
+    for (auto& line : scratch.log().captured())
+        if (line.level == engine::Log::Level::error) faults_.push_back(line.text);
+    check_text_table(scratch.resources(), faults_);
+    sprite_names_ = sprites.list();
+}
+
+void AssetCheck::check_files() {
+    for (auto& error : present::check_sprites(roots_, sprite_names_)) file_faults_.push_back(error);
+    if (std::string fonts = present::FontSet::check_fonts(roots_); !fonts.empty()) file_faults_.push_back(fonts);
+}
+
+void AssetCheck::finish() {
+    if (files_.joinable()) files_.join();
+    if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
+    faults_.insert(faults_.end(), file_faults_.begin(), file_faults_.end());
+    file_faults_.clear();
+    if (!faults_.empty()) throw_faults(faults_);
+}
+
+void check_assets(const std::vector<std::string>& roots) { AssetCheck whole(roots, AssetCheck::Files::here); }
 
 }  // namespace app

@@ -65,7 +65,8 @@ std::string executable_path(const char* argv0) {
 }
 
 void setup_world(engine::World& world, const Options& o, const std::string& executable,
-                 const std::function<void(unsigned long long seed)>& before_start) {
+                 const std::function<void(unsigned long long seed)>& before_start,
+                 std::unique_ptr<AssetCheck>* pending_check) {
     const unsigned long long seed = pick_seed(o);
     world.random().reseed(seed);
     world.set_resources(std::make_unique<engine::Resources>(engine::Resources::default_roots(executable)));
@@ -73,7 +74,9 @@ void setup_world(engine::World& world, const Options& o, const std::string& exec
     add_debug_command(world);
     scenes::register_all(world);
     if (!world.scenes().has("Boot")) throw engine::AssetError("no \"Boot\" scene is registered");
-    check_assets(world.resources().roots());
+    auto check = std::make_unique<AssetCheck>(world.resources().roots(),
+                                              pending_check ? AssetCheck::Files::beside : AssetCheck::Files::here);
+    if (pending_check) *pending_check = std::move(check);
     if (before_start) before_start(seed);
     world.switch_scene_now("Boot");
 }

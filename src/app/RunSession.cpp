@@ -76,16 +76,33 @@ RunSession::RunSession(const Options& options) : options_(options) {
 RunSession::~RunSession() = default;
 
 void RunSession::setup(const std::string& executable, bool record, const std::string& record_path, bool must_write) {
-    setup_world(world_, options_, executable, [&](unsigned long long seed) {
-        if (!record) return;
-        const char* ads = dynamic_cast<engine::ScriptedAdService*>(&world_.ads()) ? "scripted" : "local";
-        recorder_ = std::make_unique<Recorder>(world_, &focus_, seed, ads);
-        std::string error;
-        if (record_path.empty() || recorder_->write_to(record_path, error)) return;
-        if (must_write) throw std::runtime_error(error);
-        // Not in the game's log, which a replay of this session must match.
-        std::fprintf(stderr, "barnguard: %s; this session is kept in memory only (F9 still saves it)\n", error.c_str());
-    });
+    record_path_ = record_path;
+    must_write_ = must_write;
+    setup_world(
+        world_, options_, executable,
+        [&](unsigned long long seed) {
+            if (!record) return;
+            const char* ads = dynamic_cast<engine::ScriptedAdService*>(&world_.ads()) ? "scripted" : "local";
+            recorder_ = std::make_unique<Recorder>(world_, &focus_, seed, ads);
+            if (!assets_beside_) write_recording();
+        },
+        assets_beside_ ? &check_ : nullptr);
+}
+
+void RunSession::write_recording() {
+    std::string error;
+    if (record_path_.empty() || recorder_->write_to(record_path_, error)) return;
+    if (must_write_) throw std::runtime_error(error);
+    // Not in the game's log, which a replay of this session must match.
+    std::fprintf(stderr, "barnguard: %s; this session is kept in memory only (F9 still saves it)\n", error.c_str());
+}
+
+void RunSession::confirm_assets() {
+    if (!check_) return;
+    // A start refused for broken data leaves the last session's file as it was.
+    std::unique_ptr<AssetCheck> check = std::move(check_);
+    check->finish();
+    if (recorder_) write_recording();
 }
 
 void RunSession::play(Recording recording) {

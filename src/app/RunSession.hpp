@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AssetCheck.hpp"
 #include "app/EventLog.hpp"
 #include "app/FocusPause.hpp"
 #include "app/ScriptDriver.hpp"
@@ -33,6 +34,12 @@ public:
     // cannot be written stops the start (`must_write`); the window's own last-session file is only
     // missed, with a log line.
     void setup(const std::string& executable, bool record, const std::string& record_path, bool must_write = true);
+    // Before setup: the start-up check of the game's files goes on beside the rest of the start-up
+    // (the window opening), and the recording's file is written only once the check has passed.
+    void check_assets_beside() { assets_beside_ = true; }
+    // Waits for that check, throwing engine::AssetError on a fault, then writes the recording's
+    // file. Called before the first frame is shown; nothing to do when the check was whole in setup.
+    void confirm_assets();
     // Plays this recording back from the first frame on (before setup: it picks the advert service).
     void play(Recording recording);
 
@@ -48,6 +55,12 @@ private:
     std::unique_ptr<ScriptDriver> script_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<ReplayDriver> replay_;
+    std::unique_ptr<AssetCheck> check_;
+    bool assets_beside_ = false;
+    std::string record_path_;
+    bool must_write_ = true;
+
+    void write_recording();
 };
 
 }  // namespace app

@@ -68,6 +68,12 @@ struct WindowGame {
         w.after_first_frame = [device = audio.get()] { device->open_device(); };
         world.set_audio(std::move(audio));
         world.set_ads(std::make_unique<LocalAdService>(world));
+#ifndef __EMSCRIPTEN__
+        // The check of the game's files goes on while the window opens (a page has no threads for
+        // it); its verdict comes before the first frame.
+        session.check_assets_beside();
+        w.before_first_frame = [this] { session.confirm_assets(); };
+#endif
         if (replay) {
             session.play(std::move(*replay));
             session.setup(exe, false, "");

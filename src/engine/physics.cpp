@@ -45,15 +45,29 @@ struct Physics::Impl {
             for (auto& [id, rec] : bodies.records)
                 if (!rec.body) bodies.sync_record(rec);
         }
+        if (tiles_settled && settled_maps == TileMap::changes() && settled_clears == TileMapCollider::cleared_) return;
+        bool settled = true;
         for (const physics_detail::TileEntry& e : index.tile_colliders) {
             TileMapCollider* t = e.collider;
-            if (!t->enabled || !t->map_changed()) continue;
+            if (!t->map_changed()) continue;
             BodyRecord* rec = e.record;
-            if (!rec->body || !rec->enabled) continue;
+            if (!t->enabled || !rec->body || !rec->enabled) {
+                settled = false;  // followed once it is shown or enabled, whatever else changed by then
+                continue;
+            }
             t->sync_fixtures(*rec->body, bodies.setup_for(*rec, *t));
             index.index_dirty = true;  // the cells' views
+            settled = settled && !t->map_changed();
         }
+        tiles_settled = settled;
+        settled_maps = TileMap::changes();
+        settled_clears = TileMapCollider::cleared_;
     }
+    // Every tile map collider's shapes were those of its map at these ticks of the maps' and the
+    // colliders' clocks: while both stand and no tile map collider comes or goes, no map changed
+    // (every query asks, and most frames no tile changes).
+    bool tiles_settled = false;
+    uint64_t settled_maps = 0, settled_clears = 0;
 };
 
 Physics::Physics(World& world) : impl_(std::make_unique<Impl>()), world_(world) {}
@@ -82,7 +96,7 @@ void Physics::sync() {
 void Physics::step(double dt) {
     sync();
     impl_->bodies.world.Step(static_cast<float>(dt), kVelocityIterations, kPositionIterations);
-    for (BodyRecord* rec : impl_->bodies.enabled_records) impl_->bodies.write_back(*rec);
+    for (BodyRecord* rec : impl_->bodies.moving()) impl_->bodies.write_back(*rec);
     impl_->index.index_dirty = true;
     impl_->contacts.collect(impl_->bodies.world);
 }
@@ -240,9 +254,10 @@ void Physics::add_collider(Collider& c) {
     impl_->bodies.colliders[c.id_] = &c;
     BodyRecord& rec = impl_->bodies.record_of(c.object());
     rec.colliders.push_back(&c);
-    if (c.follows_tile_map())
+    if (c.follows_tile_map()) {
         impl_->index.tile_colliders.push_back({static_cast<TileMapCollider*>(&c), &rec, {}, false});
-    else ++rec.plain_colliders;
+        impl_->tiles_settled = false;
+    } else ++rec.plain_colliders;
     ++impl_->bodies.roster;
     impl_->bodies.fresh_records = true;
     impl_->index.index_dirty = true;
@@ -274,6 +289,7 @@ void Physics::add_body(RigidBody& rb) {
     rb.registered_ = true;
     BodyRecord& rec = impl_->bodies.record_of(rb.object());
     rec.rb = &rb;
+    impl_->bodies.moving_stale = true;
     if (rec.body) {
         rb.body_ = rec.body;
         impl_->bodies.apply_body_settings(rec);
@@ -288,6 +304,7 @@ void Physics::remove_body(RigidBody& rb) {
         it->second.rb = nullptr;
         impl_->bodies.apply_body_settings(it->second);
     }
+    impl_->bodies.moving_stale = true;
     rb.body_ = nullptr;
     rb.registered_ = false;
     impl_->bodies.drop_if_empty(rb.object().id());

@@ -46,11 +46,22 @@ void Physics::Bodies::sync_all(uint64_t shown_or_hidden) {
         for (BodyRecord* rec : all)
             if (rec->body && rec->enabled) enabled_records.push_back(rec);
         enabled_stale = false;
+        moving_stale = true;
         synced_at = shown_or_hidden;
         ++roster;
     } else {
         for (BodyRecord* rec : enabled_records) sync_record(*rec);
     }
+}
+
+const std::vector<Physics::Bodies::BodyRecord*>& Physics::Bodies::moving() {
+    if (moving_stale) {
+        moving_records.clear();
+        for (BodyRecord* rec : enabled_records)
+            if (rec->rb && rec->rb->type() != BodyType::static_body) moving_records.push_back(rec);
+        moving_stale = false;
+    }
+    return moving_records;
 }
 
 FixtureSetup Physics::Bodies::setup_for(const BodyRecord& rec, const Collider& c, vec2 world_scale) const {
@@ -91,7 +102,10 @@ void Physics::Bodies::ensure_body(BodyRecord& rec) {
 void Physics::Bodies::apply_body_settings(BodyRecord& rec) {
     if (!rec.body) return;
     b2BodyType type = to_b2(rec.rb);
-    if (rec.body->GetType() != type) rec.body->SetType(type);
+    if (rec.body->GetType() != type) {
+        rec.body->SetType(type);
+        moving_stale = true;
+    }
     bool fixed = rec.rb ? rec.rb->constraints() != Constraints::none : true;
     if (rec.body->IsFixedRotation() != fixed) rec.body->SetFixedRotation(fixed);
     if (rec.rb && rec.rb->constraints() == Constraints::freeze_all) {

@@ -89,6 +89,12 @@ struct Physics::Bodies {
     // and the steps after a sync write back the enabled ones only.
     std::vector<BodyRecord*> enabled_records;
     bool enabled_stale = true;
+    // Those of them that a step can move (a RigidBody not static), in the same order: the write
+    // backs after a step. Made again from the list above when it is, or when a RigidBody came,
+    // went or changed its type (a body's type follows its RigidBody's at every change).
+    std::vector<BodyRecord*> moving_records;
+    bool moving_stale = true;
+    const std::vector<BodyRecord*>& moving();
     uint64_t synced_at = 0;  // the world's count of objects shown or hidden at the last full sync
 
     // Moves whenever a record may have come into or gone out of the query index's trees or changed

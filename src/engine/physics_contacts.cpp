@@ -1,6 +1,9 @@
 #include "engine/physics_contacts.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <utility>
 
 #include <box2d/box2d.h>
 
@@ -41,17 +44,54 @@ void deliver(Collider& self, Collider& other, EventKind kind, const std::vector<
 
 }  // namespace
 
+void physics_detail::sort_ranked(std::vector<RankedContact>& list, std::vector<RankedContact>& room) {
+    const size_t n = list.size();
+    // A list of a few hundred sorts quicker by comparing (each pass below has 256 counts to make
+    // and walks the list twice): the byte passes pay from a crowd of some thousand wolves on.
+    if (n < 512) {
+        std::sort(list.begin(), list.end(), [](const RankedContact& x, const RankedContact& y) {
+            return x.rank < y.rank || (x.rank == y.rank && x.order < y.order);
+        });
+        return;
+    }
+    uint64_t any = 0, every = ~uint64_t{0};
+    for (const RankedContact& r : list) {
+        any |= r.rank;
+        every &= r.rank;
+    }
+    // A pass over a byte that every rank shares would move nothing.
+    const uint64_t differ = any ^ every;
+    std::array<unsigned, 8> shifts;
+    size_t passes = 0;
+    for (unsigned shift = 0; shift < 64; shift += 8)
+        if ((differ >> shift) & 0xFF) shifts[passes++] = shift;
+    // Every pass's counts from one read of the list, then each pass's first places.
+    std::array<std::array<uint32_t, 256>, 8> start;
+    for (size_t p = 0; p < passes; ++p) start[p].fill(0);
+    for (const RankedContact& r : list)
+        for (size_t p = 0; p < passes; ++p) ++start[p][(r.rank >> shifts[p]) & 0xFF];
+    room.resize(n);
+    for (size_t p = 0; p < passes; ++p) {
+        uint32_t sum = 0;
+        for (uint32_t& s : start[p]) sum += std::exchange(s, sum);
+        for (const RankedContact& r : list) room[start[p][(r.rank >> shifts[p]) & 0xFF]++] = r;
+        list.swap(room);
+    }
+}
+
 void Physics::Contacts::collect(b2World& world) {
     // The touching contacts by pair, each pair's in the contact list's order: a pair's first
     // contact names its sides and its normal, its solid ones give their points in that order.
     found.clear();
     uint32_t order = 0;
+    uint64_t widest = 0;  // the largest of the pairs' larger ids
     for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
         if (!c->IsTouching() || !c->IsEnabled()) continue;
         Collider* ca = owner_of(c->GetFixtureA());
         Collider* cb = owner_of(c->GetFixtureB());
         if (!ca || !cb || ca == cb) continue;
         const bool flip = ca->physics_id() > cb->physics_id();
+        widest = std::max(widest, std::max(ca->physics_id(), cb->physics_id()));
         found.push_back({{std::min(ca->physics_id(), cb->physics_id()), std::max(ca->physics_id(), cb->physics_id())},
                          order++,
                          c,
@@ -59,16 +99,13 @@ void Physics::Contacts::collect(b2World& world) {
     }
     // Sorted as (key, order) pairs of 16 bytes rather than whole contacts: the pair's key in one
     // number while collider ids fit in 32 bits (they count up from 1), by the full key otherwise.
+    // The ids are packed as tight as the largest allows, so that the rank has few bytes to sort by.
     by_pair.clear();
-    bool ranked = true;
-    for (const TouchingContact& t : found) {
-        ranked = ranked && t.key.b <= UINT32_MAX;  // a < b
-        by_pair.push_back({t.key.a << 32 | (t.key.b & UINT32_MAX), t.order});
-    }
+    const bool ranked = widest <= UINT32_MAX;
+    const int width = std::bit_width(widest);  // a < b <= widest
+    for (const TouchingContact& t : found) by_pair.push_back({ranked ? t.key.a << width | t.key.b : 0, t.order});
     if (ranked) {
-        std::sort(by_pair.begin(), by_pair.end(), [](const RankedContact& x, const RankedContact& y) {
-            return x.rank < y.rank || (x.rank == y.rank && x.order < y.order);
-        });
+        sort_ranked(by_pair, by_pair_room);
     } else {
         std::sort(by_pair.begin(), by_pair.end(), [&](const RankedContact& x, const RankedContact& y) {
             const PairKey& kx = found[x.order].key;
@@ -109,13 +146,14 @@ void Physics::Contacts::collect(b2World& world) {
                 {old.solid ? EventKind::solid_end : EventKind::area_exit, old.key.a, old.key.b, {}, old.normal});
     }
     for (size_t i = 0, j = 0; i < next.size(); ++i) {
-        const PairState& cur = next[i];
+        PairState& cur = next[i];
         while (j < touching.size() && touching[j].key < cur.key) ++j;
         bool began = j == touching.size() || !(touching[j].key == cur.key) || touching[j].solid != cur.solid;
         if (began)
             events.push_back({cur.solid ? EventKind::solid_begin : EventKind::area_enter, cur.key.a, cur.key.b,
-                              cur.points, cur.normal});
-        else if (cur.solid) events.push_back({EventKind::solid_stay, cur.key.a, cur.key.b, cur.points, cur.normal});
+                              std::move(cur.points), cur.normal});
+        else if (cur.solid)
+            events.push_back({EventKind::solid_stay, cur.key.a, cur.key.b, std::move(cur.points), cur.normal});
     }
     std::swap(touching, next);
 }

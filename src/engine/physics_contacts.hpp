@@ -20,7 +20,8 @@ struct PairKey {
     auto operator<=>(const PairKey&) const = default;
 };
 
-// Two colliders that touch after a step. Points and the normal (from a towards b) for solid pairs.
+// Two colliders that touch after a step. Points and the normal (from a towards b) for solid pairs;
+// the points go to the step's report (the next step compares the rest).
 struct PairState {
     PairKey key;
     Collider* a = nullptr;
@@ -44,6 +45,11 @@ struct RankedContact {
     uint32_t order;
 };
 
+// Sorts `list`, which comes in order of `order`, by rank and by order among equal ranks. A long
+// list by a stable sort of the rank's bytes, one pass per byte that not every rank shares: ids
+// that fit in a few bits make a few passes over the list. `room` is kept by the caller for its memory.
+void sort_ranked(std::vector<RankedContact>& list, std::vector<RankedContact>& room);
+
 enum class EventKind { solid_begin, solid_stay, solid_end, area_enter, area_exit };
 
 struct ContactEvent {
@@ -56,13 +62,13 @@ struct ContactEvent {
 }  // namespace physics_detail
 
 struct Physics::Contacts {
-    // The pairs touching after the last step, by key; a pair's points in the contact list's order.
+    // The pairs touching after the last step, by key (their points are in the last step's reports).
     std::vector<physics_detail::PairState> touching;
     std::vector<physics_detail::ContactEvent> events;
     // Kept between steps for their room: this step's contacts and pairs.
     std::vector<physics_detail::TouchingContact> found;
     std::vector<physics_detail::PairState> next;
-    std::vector<physics_detail::RankedContact> by_pair;
+    std::vector<physics_detail::RankedContact> by_pair, by_pair_room;
 
     // The pairs touching after a step, and the reports of what began, stayed and ended.
     void collect(b2World& world);

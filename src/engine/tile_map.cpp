@@ -105,7 +105,10 @@ void TileMap::set_tileset(std::vector<Tile> tiles) {
     changed();
 }
 
-void TileMap::changed() { ++version_; }
+void TileMap::changed() {
+    ++version_;
+    ++changes_;
+}
 
 std::vector<vec3i> TileMap::take_changed_cells() { return std::exchange(changed_, {}); }
 

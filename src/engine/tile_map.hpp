@@ -62,8 +62,13 @@ public:
     void set_flags(vec3i c, uint32_t flags);
     void clear_flags(vec3i c) { set_flags(c, 0); }
 
+    TileMap() { ++changes_; }
+
     // Raised at every change of tiles, so that shapes and drawing caches can follow.
     uint64_t version() const { return version_; }
+    // Ticks at every change of any map's tiles and as a map is made: while it stands, every map's
+    // version is what it was.
+    static uint64_t changes() { return changes_; }
     // Cells changed since the last call (the tile map shapes use it).
     std::vector<vec3i> take_changed_cells();
 
@@ -83,6 +88,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<vec3i> changed_;
     uint64_t version_ = 0;
+    static inline uint64_t changes_ = 0;
 };
 
 }  // namespace engine

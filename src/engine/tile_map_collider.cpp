@@ -61,6 +61,7 @@ void TileMapCollider::clear_fixtures(b2Body& body) {
     cells_.clear();
     built_any_ = false;
     ++cells_revision_;
+    ++cleared_;
 }
 
 }  // namespace engine

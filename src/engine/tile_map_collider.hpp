@@ -32,6 +32,9 @@ private:
         return own_map_;
     }
 
+    // Ticks as any tile map collider's cells are cleared (its map counts as changed then).
+    static inline uint64_t cleared_ = 0;
+
     mutable TileMap* own_map_ = nullptr;
     TileMap* map_ = nullptr;
     BoundsInt built_bounds_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace present {
 
@@ -117,6 +118,9 @@ std::string FontSet::check_fonts(const std::vector<std::string>& asset_roots) {
     if (!config) return "fontconfig cannot start: no fonts can be found, texts cannot be drawn (install fonts-nanum)";
     Match regular = match_font("NanumGothic", false, config);
     if (regular.file.empty()) regular = match_font("sans-serif", false, config);
+    // The game's font sets share this reading of the folders rather than make their own (the
+    // current configuration keeps a reference of its own).
+    if (!regular.file.empty()) FcConfigSetCurrent(config);
     FcConfigDestroy(config);
     if (regular.file.empty()) return "no font found through fontconfig: texts cannot be drawn (install fonts-nanum)";
     return {};
@@ -126,6 +130,7 @@ std::string FontSet::check_fonts(const std::vector<std::string>& asset_roots) {
 FontSet::FontSet(SDL_Renderer* renderer, const std::vector<std::string>& asset_roots) : renderer_(renderer) {
     if (TTF_Init() != 0) {
         error_ = std::string("cannot start the font renderer: ") + TTF_GetError();
+        fonts_found_ = true;
         return;
     }
     ttf_started_ = true;
@@ -134,9 +139,8 @@ FontSet::FontSet(SDL_Renderer* renderer, const std::vector<std::string>& asset_r
         bold_ = asset_font(asset_roots, "NanumGothicBold.ttf");
         if (bold_.empty()) bold_ = regular_;
         synthetic_bold_ = bold_ == regular_;
-        return;
+        fonts_found_ = true;
     }
-    find_fonts();
 }
 
 FontSet::~FontSet() {
@@ -146,6 +150,7 @@ FontSet::~FontSet() {
 }
 
 void FontSet::find_fonts() {
+    if (std::exchange(fonts_found_, true)) return;
 #if defined(__EMSCRIPTEN__)
     error_ = "no fonts/NanumGothic.ttf among the assets: texts cannot be drawn";
 #else
@@ -176,6 +181,7 @@ int FontSet::line_height(int size, bool bold) {
 }
 
 TTF_Font* FontSet::font(int size, bool bold) {
+    find_fonts();
     if (regular_.empty()) return nullptr;
     auto key = std::make_pair(size, bold);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;

@@ -37,23 +37,34 @@ struct TextStyle {
 
 // The game's fonts: a sans family with Hangul (NanumGothic: fonts/ of the assets when they carry it,
 // else found through fontconfig), regular and bold, opened per pixel size; texts are kept as textures in a small
-// least-recently-used cache.
+// least-recently-used cache. Fontconfig is asked only when a text first needs the fonts: a first
+// frame without texts does not wait for it.
 class FontSet {
 public:
     static constexpr size_t max_texts = 256;
     static constexpr size_t max_fonts = 24;
 
     FontSet(SDL_Renderer* renderer, const std::vector<std::string>& asset_roots);
-    // What stops every text from being drawn (no font at all), or empty; needs no renderer.
+    // What stops every text from being drawn (no font at all), or empty; needs no renderer. When a
+    // font is found, the configuration it reads becomes fontconfig's current one, shared by font sets.
     static std::string check_fonts(const std::vector<std::string>& asset_roots);
     ~FontSet();
     FontSet(const FontSet&) = delete;
     FontSet& operator=(const FontSet&) = delete;
 
     // Empty when the fonts were found; else what is wrong (text is then not drawn, or lacks Hangul).
-    const std::string& error() const { return error_; }
-    const std::string& regular_file() const { return regular_; }
-    const std::string& bold_file() const { return bold_; }
+    const std::string& error() {
+        find_fonts();
+        return error_;
+    }
+    const std::string& regular_file() {
+        find_fonts();
+        return regular_;
+    }
+    const std::string& bold_file() {
+        find_fonts();
+        return bold_;
+    }
     // Whether the regular font draws this character.
     bool covers(char32_t c);
     // The distance between two lines of text in this style, in pixels (0 without fonts).
@@ -76,6 +87,7 @@ private:
     std::string regular_, bold_, error_;
     bool synthetic_bold_ = false;
     bool ttf_started_ = false;
+    bool fonts_found_ = false;  // looked for, whatever the outcome
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::list<Cached> lru_;  // most recent first
     unsigned long long texts_made_ = 0;

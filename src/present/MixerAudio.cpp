@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/log.hpp"
+#include "present/MixerLibrary.hpp"
 
 namespace present {
 
@@ -35,17 +36,24 @@ void MixerAudio::open_device() {
         return;
     }
     (void)SDL_HasSSE2();  // SDL's CPU detection is not safe between threads: done before the mixing thread starts
-    if (Mix_OpenAudioDevice(frequency, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    std::string missing;
+    mix_ = MixerLibrary::get(missing);
+    if (!mix_) {
+        log_.info("audio: " + missing + "; the game runs silent");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    if (mix_->OpenAudioDevice(frequency, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
         log_.info(std::string("audio: cannot open the sound device (") + Mix_GetError() + "); the game runs silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     int freq = 0, chans = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &chans);
+    mix_->QuerySpec(&freq, &format, &chans);
     rate_ = freq;
-    channels_ = Mix_AllocateChannels(channel_step);
-    Mix_SetPostMix(&MixerAudio::after_mix, this);
+    channels_ = mix_->AllocateChannels(channel_step);
+    mix_->SetPostMix(&MixerAudio::after_mix, this);
     open_ = true;
     // Loaded now, so that no later frame waits for a clip the scene already holds.
     for (auto& path : probed)
@@ -56,17 +64,17 @@ void MixerAudio::open_device() {
 
 MixerAudio::~MixerAudio() {
     if (!open_) return;
-    Mix_SetPostMix(nullptr, nullptr);
-    Mix_HaltChannel(-1);
-    for (auto& [path, c] : chunks_) Mix_FreeChunk(c);
-    Mix_CloseAudio();
+    mix_->SetPostMix(nullptr, nullptr);
+    mix_->HaltChannel(-1);
+    for (auto& [path, c] : chunks_) mix_->FreeChunk(c);
+    mix_->CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 Mix_Chunk* MixerAudio::chunk(const std::string& path) {
     auto it = chunks_.find(path);
     if (it != chunks_.end()) return it->second;
-    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    Mix_Chunk* c = mix_->LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
     if (c) chunks_[path] = c;
     return c;
 }
@@ -113,7 +121,7 @@ void MixerAudio::play(int voice, const engine::AudioClip& clip, bool loop, float
 
 void MixerAudio::start(int voice, const engine::AudioClip& clip, bool loop, float level, bool muted) {
     if (voice < 0) return;
-    if (voice >= channels_) channels_ = Mix_AllocateChannels((voice / channel_step + 1) * channel_step);
+    if (voice >= channels_) channels_ = mix_->AllocateChannels((voice / channel_step + 1) * channel_step);
     Mix_Chunk* c = chunk(clip.path);
     if (!c) {
         log_.error("audio: " + clip.path + ": cannot be played (" + Mix_GetError() + ")");
@@ -121,19 +129,19 @@ void MixerAudio::start(int voice, const engine::AudioClip& clip, bool loop, floa
     }
     std::atomic<float>& gain = gain_of(voice);
     gain.store(muted ? 0.0f : std::max(level, 0.0f) * headroom);
-    Mix_Volume(voice, MIX_MAX_VOLUME);
+    mix_->Volume(voice, MIX_MAX_VOLUME);
     // A channel loses its effects whenever it stops, so the gain is attached at every start: to the
     // stopped channel, before it plays, so that not one block plays without it.
-    Mix_HaltChannel(voice);
-    Mix_RegisterEffect(voice, &MixerAudio::apply_gain, nullptr, &gain);
-    if (Mix_PlayChannel(voice, c, loop ? -1 : 0) < 0) Mix_UnregisterAllEffects(voice);
+    mix_->HaltChannel(voice);
+    mix_->RegisterEffect(voice, &MixerAudio::apply_gain, nullptr, &gain);
+    if (mix_->PlayChannelTimed(voice, c, loop ? -1 : 0, -1) < 0) mix_->UnregisterAllEffects(voice);
 }
 
 void MixerAudio::stop(int voice) {
     silent_.stop(voice);
     waiting_.erase(voice);
     if (!open_) return;
-    if (has_channel(voice)) Mix_HaltChannel(voice);
+    if (has_channel(voice)) mix_->HaltChannel(voice);
 }
 
 void MixerAudio::set_volume(int voice, float level, bool muted) {

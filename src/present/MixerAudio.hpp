@@ -17,6 +17,8 @@ class Log;
 
 namespace present {
 
+struct MixerLibrary;
+
 // Sound through SDL_mixer: 44.1 kHz stereo, one mixer channel per voice, clips loaded once by path.
 // Each channel plays at its level (volume times mix gain, above 1 too) and 18 dB down, so that
 // SDL_mixer's 16-bit sum of everything that plays at once keeps clear of full scale; after the mix
@@ -71,6 +73,7 @@ private:
     engine::Log& log_;
     bool tried_ = false;  // the device was asked for, whether it opened or not
     bool open_ = false;
+    const MixerLibrary* mix_ = nullptr;  // loaded when the device first opens
     int channels_ = 0;
     int rate_ = 0;
     std::deque<std::atomic<float>> gains_;  // per channel, read by the mixing thread

@@ -1,6 +1,7 @@
 #include "present/Parallel.hpp"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +40,11 @@ void run_in_parallel(size_t count, const std::function<void(size_t)>& job) {
     // rather than staying reserved for threads that are gone.
     if (helpers > 0) malloc_trim(0);
 #endif
+}
+
+void prepare_picture_threads() {
+    (void)SDL_HasSSE2();  // see run_in_parallel
+    IMG_Init(IMG_INIT_PNG);
 }
 
 }  // namespace present

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
@@ -292,9 +293,7 @@ Renderer::Renderer(SDL_Renderer* renderer, std::vector<std::string> asset_roots,
       sprites_(std::make_unique<SpriteCache>(renderer, asset_roots, log)),
       fonts_(std::make_unique<FontSet>(renderer, asset_roots)),
       painter_(renderer, *sprites_),
-      ground_(std::make_unique<MapTiles>(renderer, painter_, *sprites_)) {
-    if (!fonts_->error().empty()) log_.error("fonts: " + fonts_->error());
-}
+      ground_(std::make_unique<MapTiles>(renderer, painter_, *sprites_)) {}
 
 Renderer::~Renderer() = default;
 
@@ -331,6 +330,15 @@ void Renderer::draw(engine::World& world) {
     painter_.end_frame();
 }
 
+std::vector<SpriteWanted> Renderer::pictures_wanted(engine::World& world, int width, int height) {
+    listed_width_ = width, listed_height_ = height;
+    sprites_->defer(true);
+    draw_pass(world);
+    sprites_->defer(false);
+    listed_width_ = listed_height_ = 0;
+    return sprites_->take_deferred();
+}
+
 // A pass over everything the scene holds, hidden or not (panels, effects, objects waiting off
 // stage), asks for every picture it can show; they are rasterised together on the workers, and the
 // scene keeps them while it lasts, so that showing them later never waits. What earlier scenes
@@ -348,8 +356,8 @@ void Renderer::prepare(engine::World& world) {
 }
 
 void Renderer::draw_pass(engine::World& world) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    int w = listed_width_, h = listed_height_;
+    if (w == 0) SDL_GetRendererOutputSize(sdl_, &w, &h);
     Letterbox box(w, h);
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
@@ -582,6 +590,8 @@ void Renderer::draw_image(const engine::Image& img, const Placement& at, LocalRe
 // Labels are not turned.
 void Renderer::draw_label(const engine::Label& label, const Placement& at, LocalRect r, float font_pixels) {
     if (label.text.empty() || label.tint.a <= 0 || font_pixels < 1) return;
+    // The fonts are looked for with the first text: what is wrong with them is told then, once.
+    if (!std::exchange(fonts_told_, true) && !fonts_->error().empty()) log_.error("fonts: " + fonts_->error());
     float k = at.pixels_per_unit;
     TextStyle style{static_cast<int>(std::lround(font_pixels)), label.bold,
                     std::max(0, static_cast<int>(std::lround(r.width() * k))), label.align, 0};

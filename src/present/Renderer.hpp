@@ -28,6 +28,7 @@ class FontSet;
 class Letterbox;
 class MapTiles;
 class SpriteCache;
+struct SpriteWanted;
 
 // Draws a world onto an SDL renderer: the 1280 x 720 canvas letterboxed in the output, the main
 // camera's view of tile maps, sprites and meshes (by order, then the lower object on top), world
@@ -42,6 +43,10 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void draw(engine::World& world);
+    // The pictures a frame drawn now on an output of this size would ask for that are not
+    // rasterised yet, found by drawing it so with the sprites held back (the renderer's own output
+    // can be as small as a pixel): nothing is rasterised, and they are not kept asked for.
+    std::vector<SpriteWanted> pictures_wanted(engine::World& world, int width, int height);
 
     SpriteCache& sprites() { return *sprites_; }
     FontSet& fonts() { return *fonts_; }
@@ -83,8 +88,10 @@ private:
     std::unique_ptr<MapTiles> ground_;
     std::string scene_;  // the scene shown
     bool prepare_pending_ = false;
-    long scene_frames_ = 0;    // frames drawn of it
-    bool everything_ = false;  // the preparing pass: hidden objects and widgets too
+    long scene_frames_ = 0;                     // frames drawn of it
+    bool everything_ = false;                   // the preparing pass: hidden objects and widgets too
+    bool fonts_told_ = false;                   // what is wrong with the fonts is in the log
+    int listed_width_ = 0, listed_height_ = 0;  // the output size pictures_wanted draws for
 };
 
 }  // namespace present

@@ -9,6 +9,7 @@
 #include "engine/asset_error.hpp"
 #include "engine/log.hpp"
 #include "present/Parallel.hpp"
+#include "present/PicturesAhead.hpp"
 
 namespace present {
 
@@ -189,8 +190,17 @@ bool SpriteCache::rasterise_deferred() {
     if (deferred_.empty()) return false;
     std::vector<SDL_Surface*> surfaces(deferred_.size(), nullptr);
     std::vector<std::string> errors(deferred_.size());
+    if (ahead_) {
+        for (size_t i = 0; i < deferred_.size(); ++i)
+            surfaces[i] = ahead_->take(deferred_[i].first->file.path, deferred_[i].second);
+        ahead_.reset();  // what was made ahead and not asked for goes
+    }
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < deferred_.size(); ++i)
+        if (!surfaces[i]) missing.push_back(i);
     SurfaceFormatHold hold;
-    run_in_parallel(deferred_.size(), [&](size_t i) {
+    run_in_parallel(missing.size(), [&](size_t k) {
+        const size_t i = missing[k];
         surfaces[i] = deferred_[i].first->file.rasterise(deferred_[i].second, errors[i]);
     });
     for (size_t i = 0; i < deferred_.size(); ++i) {
@@ -201,6 +211,15 @@ bool SpriteCache::rasterise_deferred() {
     deferred_.clear();
     return true;
 }
+
+std::vector<SpriteWanted> SpriteCache::take_deferred() {
+    std::vector<SpriteWanted> wanted;
+    for (auto& [e, size] : deferred_) wanted.push_back({e->file, size});
+    deferred_.clear();
+    return wanted;
+}
+
+void SpriteCache::adopt(std::unique_ptr<PicturesAhead> ahead) { ahead_ = std::move(ahead); }
 
 template <class Unwanted>
 void SpriteCache::let_go_where(Unwanted unwanted) {

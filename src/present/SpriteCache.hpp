@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,14 @@ struct SpriteFile {
     SDL_Surface* rasterise(int size, std::string& error) const;
 };
 
+// A sprite's file and the size it is wanted at.
+struct SpriteWanted {
+    SpriteFile file;
+    int size = 0;
+};
+
+class PicturesAhead;
+
 // Keeps SDL's shared description of the rasterised pictures' pixel format alive while pictures are
 // made on several threads, so that they only count references to it rather than make and free it.
 class SurfaceFormatHold {
@@ -85,6 +94,11 @@ public:
     void defer(bool on) { deferring_ = on; }
     bool deferring() const { return deferring_; }
     bool rasterise_deferred();
+    // The sprites noted while deferring, handed over (not rasterised) and forgotten here.
+    std::vector<SpriteWanted> take_deferred();
+    // Pictures being made ahead (see PicturesAhead): the next `rasterise_deferred` takes those it
+    // needs from them rather than rasterise them again, and lets the rest go.
+    void adopt(std::unique_ptr<PicturesAhead> ahead);
 
     // A new scene begins: from now on the sizes it asks for are kept while it lasts.
     void new_scene() { scene_start_ = frame_; }
@@ -123,6 +137,7 @@ private:
     std::map<std::string, Entry> entries_;
     bool deferring_ = false;
     std::vector<std::pair<Entry*, int>> deferred_;
+    std::unique_ptr<PicturesAhead> ahead_;
     SpriteTexture waiting_;
     unsigned long long frame_ = 0;
     unsigned long long scene_start_ = 0;

@@ -17,6 +17,7 @@
 #include "present/FrameStats.hpp"
 #include "present/InputMapper.hpp"
 #include "present/Letterbox.hpp"
+#include "present/PicturesAhead.hpp"
 #include "present/Renderer.hpp"
 #include "present/RendererChoice.hpp"
 #include "present/Screenshot.hpp"
@@ -30,6 +31,7 @@ namespace {
 constexpr double longest_frame = 0.1;
 constexpr double frame_without_vsync = 1.0 / 60;
 constexpr Uint32 video_systems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
+constexpr int min_width = 320, min_height = 180;  // the smallest window opened
 
 int fail(engine::World& world, const std::string& what) {
     std::string text = what + " (" + SDL_GetError() + ")";
@@ -187,7 +189,7 @@ struct OpenWindow {
         Uint32 flags =
             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         window = SDL_CreateWindow("Barnguard", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  std::max(options.width, 320), std::max(options.height, 180), flags);
+                                  std::max(options.width, min_width), std::max(options.height, min_height), flags);
         if (!window) {
             status = fail(world, "cannot open a window");
             return;
@@ -257,9 +259,16 @@ EM_BOOL page_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg
 
 int run_window(engine::World& world, const WindowOptions& options) {
     touch_is_not_a_mouse();
+    // A window of the size asked for draws the canvas at that size; a fullscreen one's size is
+    // known only once it is open.
+    auto ahead = options.fullscreen ? nullptr
+                                    : std::make_unique<PicturesAhead>(world, std::max(options.width, min_width),
+                                                                      std::max(options.height, min_height));
     OpenWindow open(world, options);
     if (open.status != 0) return open.status;
     Session session(world, options, open.window, open.sdl);
+    session.renderer.sprites().adopt(std::move(ahead));
+    if (options.before_first_frame) options.before_first_frame();
     world.set_draw([&session] { session.draw(); });
     session.loop();
     world.set_draw(nullptr);
@@ -279,6 +288,7 @@ void start_page_run(engine::World& world, WindowOptions options, std::function<v
     if (run->open.status != 0) return run->end(run->open.status);
     run->session = std::make_unique<Session>(world, std::move(options), run->open.window, run->open.sdl);
     Session* session = run->session.get();
+    if (session->options.before_first_frame) session->options.before_first_frame();
     world.set_draw([session] { session->draw(); });
     emscripten_set_visibilitychange_callback(run, false, page_visibility);
     emscripten_set_main_loop_arg(page_frame, run, 0, false);

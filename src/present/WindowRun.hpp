@@ -13,6 +13,9 @@ struct WindowOptions {
     bool fullscreen = false;  // desktop fullscreen; F11 toggles it
     // Called before each frame with the real time the frame starts at (scripts, the autoplay bot).
     std::function<void(double real_time)> before_frame;
+    // Called once, when the window is open and before the first frame: what must be settled before
+    // anything is shown (the start-up check of the game's data, which throws on a fault).
+    std::function<void()> before_first_frame;
     // Called once, after the first frame is on screen: work that would only delay it (the sound device).
     std::function<void()> after_first_frame;
     // Called when the window loses the focus (the game pauses itself).
@@ -31,7 +34,8 @@ struct WindowOptions {
 
 // Plays the world in a resizable window titled "Barnguard" until the game quits or the window is
 // closed: events, input, one frame of real time (at most 0.1 s), drawing in the frame's drawing
-// phase, presenting. Returns the exit status (non-zero with a message when no window opens).
+// phase, presenting. The first frame's pictures are rasterised while the window opens. Returns the
+// exit status (non-zero with a message when no window opens).
 int run_window(engine::World& world, const WindowOptions& options);
 
 #ifdef __EMSCRIPTEN__

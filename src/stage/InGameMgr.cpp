@@ -767,12 +767,21 @@ void InGameMgr::StopEnterRoutine() {
 
 // ---- off-screen markers ------------------------------------------------------------------------
 
+inline WolfMgr* InGameMgr::ActiveWolfAt(size_t k) {
+    engine::SceneObject* root = WolfActivePool[k];
+    engine::SceneObject* body = root ? root->child(0) : nullptr;
+    if (foundWolves.size() < WolfActivePool.size()) foundWolves.resize(WolfActivePool.size());
+    FoundWolf& found = foundWolves[k];
+    if (!found.mgr || found.body != body) found = {body, WolfOf(root)};
+    return found.mgr;
+}
+
 // Every physics step: a marker for each hunting wolf, growing as the wolf comes closer.
 void InGameMgr::on_physics_step() {
     const size_t n = WolfActivePool.size();
     for (size_t k = 0; k < n && k < WolfIndicators.size(); ++k) {
         engine::SceneObject* marker = WolfIndicators[k];
-        WolfMgr* wolf = WolfOf(WolfActivePool[k]);
+        WolfMgr* wolf = ActiveWolfAt(k);
         if (!marker) continue;
         if (!wolf || !wolf->isIndicatorOn) {
             marker->set_active(false);
@@ -786,11 +795,12 @@ void InGameMgr::on_physics_step() {
         UpdateTargetIconPosition(&wolf->object(), marker);
     }
     for (size_t k = n; k < WolfIndicators.size(); ++k) engine::show(WolfIndicators[k], false);
+    // One chasing wolf is enough for the warning: the rest are not visited.
     bool chased = false;
-    for (engine::SceneObject* root : WolfActivePool)
-        if (WolfMgr* wolf = WolfOf(root);
-            wolf && root->active() && wolf->curTrackingMode == WolfMgr::TrackMode::PlayerTracking)
-            chased = true;
+    for (size_t k = 0; k < WolfActivePool.size() && !chased; ++k) {
+        const WolfMgr* wolf = ActiveWolfAt(k);
+        chased = wolf && WolfActivePool[k]->active() && wolf->curTrackingMode == WolfMgr::TrackMode::PlayerTracking;
+    }
     if (uiCtr) {
         uiCtr->SetChaseWarning(chased);
         uiCtr->UpdatePlacement(PlacementPoint(), CanAffordMainAction());

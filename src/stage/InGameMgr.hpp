@@ -24,6 +24,7 @@ class PlayerManager;
 class MainController;
 class RewardedAdsManager;
 class HouseMgr;
+class WolfMgr;
 
 // The controller of one stage: the object pools, the clock and the house tax, building, the final
 // key, wolf dispatch and the birds, the off-screen markers, the end of the stage, revives, tree
@@ -211,6 +212,17 @@ private:
     void RegisterConsole();
     void WireAdRewards();
     std::string Teleport(const std::vector<std::string>& args);
+    // The manager of the wolf at place k of WolfActivePool, looked at every physics step.
+    WolfMgr* ActiveWolfAt(size_t k);
+
+    // What ActiveWolfAt last found at each place: the root's first child and its manager. Kept
+    // while the root there has the same first child (a child has one parent, so that is the same
+    // root too; a component stays on its object, and the first of a type stays the first).
+    struct FoundWolf {
+        engine::SceneObject* body = nullptr;
+        WolfMgr* mgr = nullptr;
+    };
+    std::vector<FoundWolf> foundWolves;
 
     bool isFailed = false;
     bool isTimedOut = false;

@@ -2,7 +2,11 @@
 // between solid and area while they overlap, hidden objects, and the layer matrix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "engine/collider.hpp"
 #include "engine/collision.hpp"
 #include "engine/physics.hpp"
+#include "engine/physics_contacts.hpp"
 #include "engine/rigid_body.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/tile_map.hpp"
@@ -281,6 +286,57 @@ TEST(PhysicsContacts, AStepReportsWhatEndedFirstThenPairByPairInTheOrderTheyWere
     journal.clear();
     s.run(2);
     EXPECT_TRUE(journal.empty());
+}
+
+// A step's touching contacts are put in pair order before they are compared with the last step's:
+// the order must be the one a comparison sort gives, ties kept in the contact list's order, for
+// lists short and long and ranks that differ in any of their bytes.
+TEST(PhysicsContacts, ContactsSortByPairThenByListOrder) {
+    using physics_detail::RankedContact;
+    std::mt19937_64 rng(13);
+    auto pairs = [&](size_t n, uint64_t ids, int shift) {  // keys (a, b) with a < b <= ids
+        std::vector<uint64_t> ranks;
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t b = 2 + rng() % (ids - 1), a = 1 + rng() % (b - 1);
+            ranks.push_back((a << 32 | b) << shift);
+        }
+        return ranks;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::vector<uint64_t>()> ranks;
+    } cases[] = {
+        {"none", [] { return std::vector<uint64_t>{}; }},
+        {"one", [] { return std::vector<uint64_t>{7}; }},
+        {"a short list", [&] { return pairs(40, 30, 0); }},
+        {"a few hundred", [&] { return pairs(400, 300, 0); }},
+        {"every contact of one pair", [] { return std::vector<uint64_t>(600, uint64_t{5} << 32 | 9); }},
+        {"a few pairs, many contacts each", [&] { return pairs(700, 6, 0); }},
+        {"a stage's worth of ids", [&] { return pairs(1000, 2200, 0); }},
+        {"ids of all 32 bits", [&] { return pairs(2000, UINT32_MAX, 0); }},
+        {"ranks apart in their top bytes only", [&] { return pairs(600, 200, 48); }},
+        {"one rank apart from the rest",
+         [] {
+             std::vector<uint64_t> r(600, uint64_t{3} << 32 | 4);
+             r[117] = uint64_t{2} << 32 | 4;
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RankedContact> list, room;
+        for (uint64_t rank : c.ranks()) list.push_back({rank, static_cast<uint32_t>(list.size())});
+        std::vector<RankedContact> want = list;
+        std::sort(want.begin(), want.end(), [](const RankedContact& x, const RankedContact& y) {
+            return x.rank < y.rank || (x.rank == y.rank && x.order < y.order);
+        });
+        physics_detail::sort_ranked(list, room);
+        ASSERT_EQ(list.size(), want.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].rank, want[i].rank) << "at " << i;
+            EXPECT_EQ(list[i].order, want[i].order) << "at " << i;
+        }
+    }
 }
 
 TEST(PhysicsContacts, ABodyOnTwoTilesGetsOneReportWithBothTilesPoints) {

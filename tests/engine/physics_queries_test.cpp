@@ -130,6 +130,69 @@ TEST(PhysicsQueries, RemovingATileFreesItsShapeAtOnce) {
     EXPECT_NEAR(mover.position().x, 5.0f - 0.3f, 0.05f);  // stopped by the tree at cell 5
 }
 
+// Queries between steps see a map's tiles as they are now, however the map and its collider got
+// there; most queries find no map changed since the one before.
+TEST(PhysicsQueries, TileShapesFollowTheirMapAtTheNextQueryWhateverChangedInBetween) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, TileMap&, TileMapCollider&)> change;
+        bool tree_at_5;
+    };
+    const Case cases[] = {
+        {"nothing", [](World&, TileMap&, TileMapCollider&) {}, false},
+        {"a tile set",
+         [](World&, TileMap& m, TileMapCollider&) {
+             m.set_tile({5, 0, 0}, 0);
+         },
+         true},
+        {"a tile set and taken away",
+         [](World& w, TileMap& m, TileMapCollider&) {
+             m.set_tile({5, 0, 0}, 0);
+             w.physics().overlap_circle({0, 0}, 0.1f);
+             m.remove_tile({5, 0, 0});
+         },
+         false},
+        {"a tile set while the collider is off, which a query sees, then the collider on",
+         [](World& w, TileMap& m, TileMapCollider& c) {
+             c.enabled = false;
+             m.set_tile({5, 0, 0}, 0);
+             w.physics().overlap_circle({0, 0}, 0.1f);
+             c.enabled = true;
+         },
+         true},
+        {"the collider off for a step with a tile set, then on",
+         [](World& w, TileMap& m, TileMapCollider& c) {
+             m.set_tile({5, 0, 0}, 0);
+             w.physics().overlap_circle({0, 0}, 0.1f);
+             c.enabled = false;
+             w.frame(0.02);
+             c.enabled = true;
+         },
+         true},
+        {"a tile set while the map is hidden, then shown for a step",
+         [](World& w, TileMap& m, TileMapCollider&) {
+             m.object().set_active(false);
+             w.frame(0.02);
+             m.set_tile({5, 0, 0}, 0);
+             w.physics().overlap_circle({0, 0}, 0.1f);
+             m.object().set_active(true);
+             w.frame(0.02);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        World w;
+        TileMap& trees = tree_map(w, {{2, 0, 0}});
+        w.frame(0.02);
+        Physics& p = w.physics();
+        ASSERT_EQ(p.overlap_circle({2.5f, 0.5f}, 0.3f, 1u << 4).size(), 1u) << c.what;
+        c.change(w, trees, *trees.object().get_component<TileMapCollider>());
+        EXPECT_EQ(p.overlap_circle({5.5f, 0.5f}, 0.3f, 1u << 4).size(), c.tree_at_5 ? 1u : 0u) << c.what;
+        EXPECT_EQ(p.overlaps_circle({5.5f, 0.5f}, 0.3f, 1u << 4), c.tree_at_5) << c.what;
+        EXPECT_TRUE(p.overlaps_circle({2.5f, 0.5f}, 0.3f, 1u << 4)) << c.what;
+    }
+}
+
 // A shape on a child goes where its parents take it: a move, a turn or a new parent of any object
 // above it moves its body at the next step, while a still object keeps its body where it was.
 TEST(PhysicsQueries, ShapesFollowWhateverMovesTheirParents) {
@@ -245,6 +308,48 @@ TEST(PhysicsQueries, ARunningBodyStartsItsNextStepWhereverTheGamePutsIt) {
 }
 
 // A body moves as its type and locks say from the step after they change, whatever they were.
+// A shape that stood for steps, with no RigidBody or a static one, runs from the step after it
+// is given a body that moves, beside one that ran all along.
+TEST(PhysicsQueries, AStandingShapeRunsFromTheStepAfterItIsGivenABodyThatMoves) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject&)> stand, run;
+    };
+    const Case cases[] = {
+        {"given a RigidBody", [](SceneObject&) {}, [](SceneObject& o) { o.add_component<RigidBody>(); }},
+        {"a static body made dynamic",
+         [](SceneObject& o) { o.add_component<RigidBody>().set_type(BodyType::static_body); },
+         [](SceneObject& o) { o.get_component<RigidBody>()->set_type(BodyType::dynamic); }},
+        {"a static body made kinematic",
+         [](SceneObject& o) { o.add_component<RigidBody>().set_type(BodyType::static_body); },
+         [](SceneObject& o) { o.get_component<RigidBody>()->set_type(BodyType::kinematic); }},
+    };
+    for (const Case& c : cases) {
+        World w;
+        SceneObject& runner = w.create_object("runner");
+        runner.add_component<CircleCollider>(0.3f);
+        runner.add_component<RigidBody>();
+        SceneObject& stone = w.create_object("stone");
+        stone.set_position({0, 5});
+        stone.add_component<CircleCollider>(0.3f);
+        c.stand(stone);
+        auto moved = [&](SceneObject& o) {
+            const vec3 before = o.position();
+            for (int i = 0; i < 10; ++i) {
+                for (SceneObject* each : {&runner, &stone})
+                    if (auto* rb = each->get_component<RigidBody>()) rb->set_velocity({2, 0});
+                w.frame(0.02);
+            }
+            return (o.position() - before).length();
+        };
+        EXPECT_GT(moved(runner), 0.3f) << c.what;
+        EXPECT_EQ(moved(stone), 0.0f) << c.what << ": it stands";
+        c.run(stone);
+        EXPECT_GT(moved(stone), 0.3f) << c.what;
+        EXPECT_GT(moved(runner), 0.3f) << c.what;
+    }
+}
+
 TEST(PhysicsQueries, ABodyMovesAsItsTypeAndLocksSayFromTheNextStep) {
     World w;
     SceneObject& wolf = w.create_object("wolf");

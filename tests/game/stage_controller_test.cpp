@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "actors/PlayerManager.hpp"
@@ -483,6 +484,39 @@ TEST(StageMarkers, WolfMarkersSitOnTheScreenEdgeAndScaleWithDistance) {
     }
     for (size_t k = 1; k < s.WolfIndicators.size(); ++k) EXPECT_FALSE(s.WolfIndicators[k]->active_self());
     EXPECT_EQ(s.WolfIndicators.size(), 6u);
+}
+
+// The edge glows while any hunting wolf chases the farmer, whichever place of the pool it holds,
+// whatever was put in the pool's places or under the wolves' roots since the step before.
+TEST(StageMarkers, TheChaseGlowFollowsEveryWolfInThePool) {
+    StageGame g({.wolves = 3});
+    InGameMgr& s = *g.stage;
+    ASSERT_EQ(s.WolfActivePool.size(), 3u);
+    const std::vector<engine::SceneObject*> roots = s.WolfActivePool;
+    auto mgr = [&](size_t k) { return roots[k]->child(0)->get_component<WolfMgr>(); };
+    auto chase = [&](size_t k, bool on) {
+        mgr(k)->curTrackingMode = on ? WolfMgr::TrackMode::PlayerTracking : WolfMgr::TrackMode::NormalTracking;
+    };
+    engine::SceneObject& elsewhere = g.world().create_object("Elsewhere");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool glow;
+    };
+    const Case cases[] = {
+        {"nobody chases", [&] {}, false},
+        {"the last wolf chases", [&] { chase(2, true); }, true},
+        {"the first and the last", [&] { chase(0, true); }, true},
+        {"the last alone again", [&] { chase(0, false); }, true},
+        {"the chaser's place given a roaming wolf", [&] { s.WolfActivePool[2] = roots[0]; }, false},
+        {"and its own again", [&] { s.WolfActivePool[2] = roots[2]; }, true},
+        {"the chaser's body taken from its root", [&] { roots[2]->child(0)->set_parent(&elsewhere); }, false},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        s.on_physics_step();
+        EXPECT_EQ(g.ui->ChaseGlow->active_self(), c.glow) << c.what;
+    }
 }
 
 // Wolves circle the farmer out of sight, one full turn, while the key's marker blinks: on no frame
