@@ -328,13 +328,21 @@ struct Physics::QueryIndex {
             for (size_t i = 0; i < tile_colliders.size(); ++i)
                 if (tile_colliders[i].in_queries && physics_detail::passes(tile_colliders[i].collider, mask, triggers))
                     passing |= 1u << i;
+            // Most queries ask for the plan the one before asked for.
+            if (last_plan->cached && last_plan->mask == mask && last_plan->triggers == triggers &&
+                last_plan->stamp == index_stamp && last_plan->passing == passing)
+                return *last_plan;
             for (const QueryPlan& p : plans)
                 if (p.cached && p.mask == mask && p.triggers == triggers && p.stamp == index_stamp &&
-                    p.passing == passing)
+                    p.passing == passing) {
+                    last_plan = &p;
                     return p;
+                }
         }
-        return make_plan(mask, triggers, indexed, keep, passing);
+        last_plan = &make_plan(mask, triggers, indexed, keep, passing);
+        return *last_plan;
     }
+    const QueryPlan* last_plan = &plans[0];  // the plan handed out last
     // A new plan in the place of the oldest.
     const QueryPlan& make_plan(uint32_t mask, bool triggers, bool indexed, bool keep, uint32_t passing);
 

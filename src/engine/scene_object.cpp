@@ -35,6 +35,7 @@ void SceneObject::remember(const std::type_info* type, void* component) const {
 void SceneObject::attach(std::unique_ptr<Component> c, uint8_t hooks) {
     c->object_ = this;
     c->hooks_ = hooks;
+    hooks_here_ |= hooks;
     Component* raw = c.get();
     components_.push_back(std::move(c));
     world_->register_component(raw);
@@ -76,15 +77,18 @@ void SceneObject::set_active(bool on) {
     if (active_self_ == on) return;
     active_self_ = on;
     bool was = active_;
-    refresh_active(parent_ ? parent_->active_ : true);
-    if (was != active_) world_->note_shown_or_hidden();
+    const uint8_t hooks = refresh_active(parent_ ? parent_->active_ : true);
+    if (was != active_) world_->note_shown_or_hidden(hooks);
     if (was && !active_) stop_routines_below();
     if (!was && active_) world_->object_shown(*this);
 }
 
-void SceneObject::refresh_active(bool parent_active) {
+uint8_t SceneObject::refresh_active(bool parent_active) {
+    const bool was = active_;
     active_ = parent_active && active_self_;
-    for (auto& ch : children_) ch->refresh_active(active_);
+    uint8_t flipped = was != active_ ? hooks_here_ : 0;
+    for (auto& ch : children_) flipped |= ch->refresh_active(active_);
+    return flipped;
 }
 
 void SceneObject::stop_routines_below() {
@@ -127,8 +131,8 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
         local_.rotation.z = local.rotation_degrees();
         transform_changed();
     }
-    refresh_active(parent ? parent->active_ : true);
-    if (was != active_) world_->note_shown_or_hidden();
+    const uint8_t hooks = refresh_active(parent ? parent->active_ : true);
+    if (was != active_) world_->note_shown_or_hidden(hooks);
     if (was && !active_) stop_routines_below();
     if (!was && active_) world_->object_shown(*this);
 }

@@ -138,7 +138,8 @@ private:
     friend class World;
     void attach(std::unique_ptr<Component> c, uint8_t hooks);
     void remember(const std::type_info* type, void* component) const;
-    void refresh_active(bool parent_active);
+    // Returns the per-frame hooks of the components on the objects whose shown flag flipped.
+    uint8_t refresh_active(bool parent_active);
     void stop_routines_below();
     std::unique_ptr<SceneObject> detach_child(SceneObject* child);
 
@@ -168,6 +169,9 @@ private:
     bool kept_alive_ = false;  // survives scene switches
     bool tearing_down_ = false;
     mutable uint8_t next_found_ = 0;
+    // The per-frame hooks of the components ever added here: showing or hiding this object
+    // changes who the world calls for those hooks only.
+    uint8_t hooks_here_ = 0;
     std::string name_;
     std::string tag_ = "Untagged";
     std::vector<std::unique_ptr<SceneObject>> children_;

@@ -1,6 +1,7 @@
 #include "engine/scheduler.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <string>
 
@@ -134,19 +135,47 @@ void Scheduler::suspend(uint32_t slot, WaitKind kind, double amount) {
     switch (kind) {
         case WaitKind::game_seconds:
             w.due = game_time_ + amount;
-            game_timers_.push_back(w);
-            std::push_heap(game_timers_.begin(), game_timers_.end(), DueLater{});
+            add_timer(game_timers_, w, amount);
             break;
         case WaitKind::real_seconds:
             w.due = real_time_ + amount;
-            real_timers_.push_back(w);
-            std::push_heap(real_timers_.begin(), real_timers_.end(), DueLater{});
+            add_timer(real_timers_, w, amount);
             break;
         case WaitKind::next_frame: frame_waiters_.push_back(w); break;
         case WaitKind::end_of_frame: end_waiters_.push_back(w); break;
         case WaitKind::physics_step: physics_waiters_.push_back(w); break;
         case WaitKind::none: break;
     }
+}
+
+void Scheduler::add_timer(Timers& timers, const Waiter& w, double amount) {
+    timers.earliest = std::min(timers.earliest, w.due);
+    const uint64_t bits = std::bit_cast<uint64_t>(amount);
+    Lane* lane = nullptr;
+    for (size_t i = 0; i < timers.lane_count; ++i)
+        if (timers.lane_bits[i] == bits) {
+            lane = &timers.lanes[i];
+            break;
+        }
+    if (!lane) {
+        // A new length takes a lane no timer waits in, or one never used.
+        for (size_t i = 0; i < kLanes && !lane; ++i) {
+            if (i == timers.lane_count) ++timers.lane_count;
+            else if (!timers.lanes[i].empty()) continue;
+            timers.lane_bits[i] = bits;
+            lane = &timers.lanes[i];
+            lane->waits.clear();
+            lane->head = 0;
+        }
+    }
+    // The clocks never run back, so a lane's timers come due in order; should one not, the
+    // timer waits in the heap.
+    if (lane && (lane->empty() || !(w.due < lane->waits.back().due))) {
+        lane->waits.push_back(w);
+        return;
+    }
+    timers.heap.push_back(w);
+    std::push_heap(timers.heap.begin(), timers.heap.end(), DueLater{});
 }
 
 bool Scheduler::still_waiting(const Waiter& w, WaitKind kind) const {
@@ -164,7 +193,35 @@ void Scheduler::take_begun_before(std::vector<Waiter>& list, uint64_t limit, Wai
     list.resize(keep);
 }
 
-void Scheduler::pop_due(std::vector<Waiter>& heap, double now, WaitKind kind, std::vector<Waiter>& out) {
+void Scheduler::pop_due(Timers& timers, double now, WaitKind kind, std::vector<Waiter>& out) {
+    if (!(timers.earliest <= now + kDueSlack)) return;
+    double earliest = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < timers.lane_count; ++i) {
+        Lane& lane = timers.lanes[i];
+        if (lane.empty()) continue;
+        while (!lane.empty()) {
+            const Waiter& w = lane.waits[lane.head];
+            if (!(w.due <= now + kDueSlack)) break;
+            if (still_waiting(w, kind)) {
+                // A wait of (about) 0 begun during this frame belongs to the next one, and so do
+                // the lane's later ones, begun after it.
+                if (w.seq > frame_seq_) break;
+                out.push_back(w);
+            }
+            ++lane.head;
+        }
+        if (lane.empty()) {
+            lane.waits.clear();
+            lane.head = 0;
+            continue;
+        }
+        if (lane.head >= 64 && lane.head * 2 >= lane.waits.size()) {
+            lane.waits.erase(lane.waits.begin(), lane.waits.begin() + static_cast<std::ptrdiff_t>(lane.head));
+            lane.head = 0;
+        }
+        earliest = std::min(earliest, lane.waits[lane.head].due);
+    }
+    std::vector<Waiter>& heap = timers.heap;
     deferred_.clear();
     while (!heap.empty() && heap.front().due <= now + kDueSlack) {
         std::pop_heap(heap.begin(), heap.end(), DueLater{});
@@ -178,6 +235,8 @@ void Scheduler::pop_due(std::vector<Waiter>& heap, double now, WaitKind kind, st
         heap.push_back(w);
         std::push_heap(heap.begin(), heap.end(), DueLater{});
     }
+    if (!heap.empty()) earliest = std::min(earliest, heap.front().due);
+    timers.earliest = earliest;
 }
 
 void Scheduler::resume_sorted(std::vector<Waiter>& due) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/routine.hpp"
@@ -64,19 +66,38 @@ private:
         }
     };
 
+    // The timers of one clock. Timers of the same length begun one after another come due in
+    // the order they began, so each of the few lengths most waited for gets a lane, a list in that
+    // order whose due ones are its first; a timer that fits no lane goes to a heap by due time.
+    struct Lane {
+        std::vector<Waiter> waits;
+        size_t head = 0;  // waits before it are gone
+        bool empty() const { return head == waits.size(); }
+    };
+    static constexpr size_t kLanes = 32;
+    struct Timers {
+        std::array<uint64_t, kLanes> lane_bits{};  // the length of each lane's timers
+        std::array<Lane, kLanes> lanes;
+        size_t lane_count = 0;
+        std::vector<Waiter> heap;
+        // No timer here is due before this clock value (most frames end none).
+        double earliest = std::numeric_limits<double>::infinity();
+    };
+    void add_timer(Timers& timers, const Waiter& w, double amount);
+
     void step(uint32_t slot);
     void finish(uint32_t slot);
     void report_error(uint32_t slot);
     bool still_waiting(const Waiter& w, WaitKind kind) const;
     // Moves the live waits of `list` that began before the wait numbered `limit` into `out`.
     void take_begun_before(std::vector<Waiter>& list, uint64_t limit, WaitKind kind, std::vector<Waiter>& out);
-    void pop_due(std::vector<Waiter>& heap, double now, WaitKind kind, std::vector<Waiter>& out);
+    void pop_due(Timers& timers, double now, WaitKind kind, std::vector<Waiter>& out);
     void resume_sorted(std::vector<Waiter>& due);
 
     Log* log_;
     std::vector<Record> records_;
     std::vector<uint32_t> free_;
-    std::vector<Waiter> game_timers_, real_timers_;  // heaps by due time
+    Timers game_timers_, real_timers_;
     std::vector<Waiter> frame_waiters_, end_waiters_, physics_waiters_;
     std::vector<Waiter> scratch_, deferred_;
     std::vector<Waiter> step_scratch_, end_scratch_;  // the room of the last step's and frame end's

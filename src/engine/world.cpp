@@ -159,6 +159,7 @@ void World::unregister_component(Component* c) {
         registry_[c->registry_index_] = nullptr;
         ++registry_holes_;
         --live_components_;
+        hooks_changed(c->hooks());
     }
     if (!c->started_)
         for (Component*& p : pending_start_)
@@ -208,39 +209,34 @@ void World::object_shown(SceneObject& obj) {
     else shown_in_build_.push_back(&obj);
 }
 
-namespace {
-constexpr uint32_t kLeft = UINT32_MAX;  // an entry of a hook list whose component has no such hook
-}
-
 template <class F>
 void World::each_started(int hook, F&& f) {
     HookList& list = hooks_[hook];
-    std::vector<uint32_t>& all = list.all;
-    // Until an object is shown or hidden or a component starts, the same components are due:
-    // they are kept apart from the many that wait on hidden objects.
-    if (list.live_shown != shown_or_hidden_ || list.live_starts != starts_) {
+    const std::vector<uint32_t>& all = list.all;
+    const uint64_t& changes = hook_changes_[hook];
+    // Until an object with this hook is shown or hidden, or one goes, or a component starts, the
+    // same components are due: they are kept apart from the many that wait on hidden objects.
+    if (list.live_changes != changes || list.live_starts != starts_) {
         list.live.clear();
-        for (uint32_t& index : all) {
-            Component* c = index == kLeft ? nullptr : registry_[index];
-            if (index != kLeft && c && c->started_ && c->object_->active_) list.live.push_back(index);
+        for (const uint32_t index : all) {
+            Component* c = registry_[index];
+            if (c && c->started_ && c->object_->active_) list.live.push_back({c, index});
         }
-        std::erase(all, kLeft);
-        list.live_shown = shown_or_hidden_;
+        list.live_changes = changes;
         list.live_starts = starts_;
     }
     // Components registered meanwhile are appended; they start on a later frame anyway.
     const size_t n_all = all.size(), n = list.live.size();
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t index = list.live[i];
-        Component* c = registry_[index];
-        if (!c || !c->started_ || !c->object_->active_) continue;
-        f(c);
-        if (list.live_shown == shown_or_hidden_) continue;
-        // The hook showed or hid something: the rest of the pass asks every candidate, in order.
-        list.live_shown = ~uint64_t{0};
+        const Live due = list.live[i];
+        f(due.component);
+        if (list.live_changes == changes) continue;
+        // The hook showed or hid one with this hook, or one went: the rest of the pass asks every
+        // candidate, in order.
+        list.live_changes = ~uint64_t{0};
         for (size_t k = 0; k < n_all; ++k) {
             const uint32_t later = all[k];
-            if (later == kLeft || later <= index) continue;
+            if (later <= due.index) continue;
             Component* d = registry_[later];
             if (!d || !d->started_ || !d->object_->active_) continue;
             f(d);
@@ -255,7 +251,7 @@ void World::rebuild_hook_lists() {
         list.all.clear();
         for (uint32_t i = 0; i < registry_.size(); ++i)
             if (registry_[i] && (registry_[i]->hooks() & (1u << h))) list.all.push_back(i);
-        list.live_shown = ~uint64_t{0};  // the indices changed
+        list.live_changes = ~uint64_t{0};  // the indices changed
     }
 }
 

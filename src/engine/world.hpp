@@ -115,8 +115,12 @@ public:
     void object_shown(SceneObject& obj);
     void object_gone(SceneObject& obj);
     // Counts the objects shown or hidden, so that what follows many hidden objects (the physics'
-    // disabled bodies) looks at them again only after a change.
-    void note_shown_or_hidden() { ++shown_or_hidden_; }
+    // disabled bodies) looks at them again only after a change; `hooks` are the per-frame hooks
+    // of the components whose objects flipped, whose passes must look again too.
+    void note_shown_or_hidden(uint8_t hooks) {
+        ++shown_or_hidden_;
+        hooks_changed(hooks);
+    }
     uint64_t shown_or_hidden() const { return shown_or_hidden_; }
     uint64_t next_object_id() { return ++object_ids_; }
     std::unique_ptr<SceneObject> take_root(SceneObject* obj);
@@ -156,17 +160,28 @@ private:
     std::vector<std::unique_ptr<SceneObject>> roots_;
     std::vector<SceneObject*> destroy_queue_;
     std::vector<Component*> registry_;
-    // Per hook (physics step, frame, late frame): the registry indices of the components that may
-    // have it, in registry order (a component whose hook turns out to be the base's leaves), and
-    // of those of them started on shown objects, as counted when last looked at.
+    // Per hook (physics step, frame, late frame): the registry indices of the components that
+    // have it, in registry order, and those of them started on shown objects, as of the hook's
+    // change count and the starts when last looked at. Until either moves, every one listed live
+    // is still registered, started and shown.
     static constexpr int hook_count = 3;
+    struct Live {
+        Component* component;
+        uint32_t index;
+    };
     struct HookList {
         std::vector<uint32_t> all;
-        std::vector<uint32_t> live;
-        uint64_t live_shown = ~uint64_t{0};
+        std::vector<Live> live;
+        uint64_t live_changes = ~uint64_t{0};
         uint64_t live_starts = ~uint64_t{0};
     };
     HookList hooks_[hook_count];
+    // Per hook: counts every showing or hiding of an object with a component that has it, and
+    // every such component gone.
+    uint64_t hook_changes_[hook_count] = {};
+    void hooks_changed(uint8_t hooks) {
+        for (int h = 0; h < hook_count; ++h) hook_changes_[h] += (hooks >> h) & 1u;
+    }
     uint64_t starts_ = 0;  // components started so far
     // Hooks that components of a type leave as the base's: all components of a type share them,
     // so those of hidden objects need not wait to be called to leave the lists.

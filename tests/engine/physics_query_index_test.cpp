@@ -332,6 +332,67 @@ TEST(PhysicsQueryIndex, ARepeatedFanSeesEveryChangeOfTheMap) {
     EXPECT_GT(hits_before, 5);  // the trees are in the way of many rays
 }
 
+// A query reuses the plan of the one before it while nothing it looks through changed; a tile
+// map's own flags, which no query hears change, must still be seen by the very next query on the
+// same mask, as Box2D's own tree sees them.
+TEST(PhysicsQueryIndex, TheNextQueryOnAMaskSeesEveryFlagOfAMapChanged) {
+    Farm farm;
+    TileMap& trees = farm.map("Trees", 4, {0, 0}, 0, {1, 1});
+    farm.map("Rocks", 5, {0, 0}, 0, {1, 1});
+    Physics& p = farm.w.physics();
+    SceneObject& map_object = trees.object();
+    TileMapCollider& collider = *map_object.get_component<TileMapCollider>();
+    const vec2 at = trees.cell_center(trees.world_to_cell({6.5f, 5.5f, 0})).xy();
+    trees.set_tile(trees.world_to_cell({at.x, at.y, 0}), 0);
+    const uint32_t mask = 1u << 4, other = 1u << 5;
+    SceneObject* post = nullptr;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool seen;  // whether the tree at `at` is in the queries afterwards
+    } changes[] = {
+        {"the first look", [] {}, true},
+        {"its collider made a trigger", [&] { collider.is_trigger = true; }, false},
+        {"a plain collider again", [&] { collider.is_trigger = false; }, true},
+        {"its collider switched off", [&] { collider.enabled = false; }, false},
+        {"its collider switched on", [&] { collider.enabled = true; }, true},
+        {"the map hidden", [&] { map_object.set_active(false); }, false},
+        {"the map shown", [&] { map_object.set_active(true); }, true},
+        {"the map on another layer", [&] { map_object.set_layer(6); }, false},
+        {"the map back on its layer", [&] { map_object.set_layer(4); }, true},
+        {"the tree cut",
+         [&] {
+             trees.remove_tile(trees.world_to_cell({at.x, at.y, 0}));
+         },
+         false},
+        // The first shape of a body on the layer: the layer's tree is no longer empty.
+        {"a post put up where it stood",
+         [&] {
+             post = &farm.w.create_object("post");
+             post->set_layer(4);
+             post->set_position({at.x, at.y, 0});
+             post->add_component<CircleCollider>(0.3f);
+         },
+         true},
+        {"the post taken down", [&] { farm.w.take_root(post).reset(); }, false},
+    };
+    for (const auto& c : changes) {
+        // The same mask again and again (the last one with a look on another between), each
+        // right after the change, then the whole answer against Box2D's tree.
+        p.overlaps_circle(at, 0.2f, mask, false);  // the look just before the change
+        c.change();
+        for (int look = 0; look < 3; ++look) {
+            EXPECT_EQ(p.overlaps_circle(at, 0.2f, mask, false), c.seen) << c.what << ", look " << look;
+            EXPECT_EQ(p.raycast(at + vec2{-0.45f, 0}, {1, 0}, 0.9f, mask, false).hit, c.seen)
+                << c.what << ", look " << look;
+            if (look == 1) p.overlaps_circle(at, 0.2f, other, false);
+        }
+        Both(p, [&] { return p.overlaps_circle(at, 0.2f, mask, false); });
+        Both(p, [&] { return Ray{p.raycast(at + vec2{-0.45f, 0}, {1, 0}, 0.9f, mask, false)}; });
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // A crowd of wolves, each looking from its own spot: every one of their kept looks must follow a
 // change of the map, however many looks were kept since, and no wolf may get another's answers.
 TEST(PhysicsQueryIndex, ACrowdOfRepeatedFansSeesEveryChangeOfTheMap) {

@@ -1,11 +1,15 @@
 // Timed routines: when each wait resumes, stopping, hiding, resumption order and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numeric>
+#include <ranges>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/routine.hpp"
@@ -290,6 +294,134 @@ TEST(Routine, WaitsEndingInTheSameFrameResumeInTheOrderTheyBegan) {
     EXPECT_EQ(order, "");
     run(w, 1);
     EXPECT_EQ(order, "ABDC");
+}
+
+struct Resumed {
+    uint64_t frame;
+    int id;
+    bool operator==(const Resumed&) const = default;
+};
+
+// Waits lengths from a list, again and again, noting each resumption.
+Routine timed_loop(Host& host, int id, const std::vector<double>& lengths, std::vector<Resumed>& out) {
+    for (size_t k = 0;; ++k) {
+        co_await wait_seconds(lengths[(static_cast<size_t>(id) * 7 + k * 3) % lengths.size()]);
+        out.push_back({host.world().time().frame, id});
+    }
+}
+
+// Runs something once from its frame hook, when armed.
+struct Launcher : Component {
+    std::function<void()> armed;
+    void on_frame() override {
+        if (auto once = std::exchange(armed, nullptr)) once();
+    }
+};
+
+// Many routines waiting timers of many lengths, some of them a length no other waits, some zero,
+// some stopped while they wait, some lengths given up and others taken up in the middle of a
+// frame as the play goes on, a few long ones held all along: each timer resumes in the first frame
+// after the one it began in whose clock is within 1e-7 s of its end, and those of a frame in the
+// order they began, as the plain rule below works out.
+TEST(Routine, TimersOfManyLengthsResumeByTheRuleWhateverTheirMix) {
+    // Early on, more lengths at once than a game waits for (41, nearly one a routine), and in the
+    // middle of a frame a few more, each all but zero; later, a few lengths.
+    std::vector<std::vector<double>> early_and_late = {
+        {0, 1.0 / 60, 0.02, 0.05, 0.1, 0.2, 0.25, 1.0 / 3, 0.5, 0.7, 1, 1.5, 2},
+        {0.3, 0.1, 0.45, 0.05, 0, 0.9, 0.6, 0.15, 0.35, 0.8, 1.2, 0.01},
+        {1e-9, 5e-9, 2e-8},
+    };
+    for (int k = 0; k < 28; ++k) early_and_late[0].push_back(0.03 + 0.061 * k);
+    constexpr int kRoutines = 40, kFrames = 700, kMiddleAt = 100, kStopAt = 200, kSwitchAt = 350;
+    constexpr int kMiddle = 3;    // routines 80 to 82
+    constexpr int kHolders = 36;  // routines 83 on, each waiting a long length of its own until kStopAt
+    std::vector<size_t> set_of(2 * kRoutines + kMiddle + kHolders);
+    for (size_t id = 0; id < set_of.size(); ++id) set_of[id] = std::min<size_t>(id / kRoutines, 2);
+    for (int j = 0; j < kHolders; ++j) {
+        set_of[static_cast<size_t>(2 * kRoutines + kMiddle + j)] = early_and_late.size();
+        early_and_late.push_back({2.5 + 0.01 * j});
+    }
+    constexpr double dt = 1.0 / 60;
+    World w;
+    Host& host = w.create_object("host").add_component<Host>();
+    Launcher& launcher = host.object().add_component<Launcher>();
+    std::vector<Resumed> got, expected;
+    std::vector<RoutineHandle> handles(set_of.size());
+
+    // The rule, worked out plainly: each wait with the order it began in and the clock it waits for.
+    struct Pending {
+        uint64_t seq;
+        double due;
+        int id;
+        size_t k;
+    };
+    std::vector<Pending> pending;
+    uint64_t seq = 0;
+    double clock = 0;
+    auto length_of = [&](int id, size_t k) {
+        const auto& lengths = early_and_late[set_of[static_cast<size_t>(id)]];
+        return lengths[(static_cast<size_t>(id) * 7 + k * 3) % lengths.size()];
+    };
+    auto begin = [&](int id, size_t k) { pending.push_back({++seq, clock + length_of(id, k), id, k}); };
+
+    // The holders first: until they stop, their lengths are the ones most waited for.
+    std::vector<int> first_ids(static_cast<size_t>(kHolders));
+    std::iota(first_ids.begin(), first_ids.end(), 2 * kRoutines + kMiddle);
+    for (int id = 0; id < kRoutines; ++id) first_ids.push_back(id);
+    for (int id : first_ids) {
+        const auto& lengths = early_and_late[set_of[static_cast<size_t>(id)]];
+        handles[static_cast<size_t>(id)] = host.launch(timed_loop(host, id, lengths, got));
+        begin(id, 0);
+    }
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        w.frame(dt);
+        clock += dt;
+        const uint64_t begun_before = seq;
+        // The later lengths' routines were launched by a frame hook, before this frame's timers.
+        if (frame == kSwitchAt + 1)
+            for (int id = 0; id < kRoutines; ++id) begin(kRoutines + id, 0);
+        if (frame == kMiddleAt + 1)
+            for (int id = 0; id < kMiddle; ++id) begin(2 * kRoutines + id, 0);
+        std::vector<Pending> due, still;
+        for (const Pending& p : pending) (p.seq <= begun_before && p.due <= clock + 1e-7 ? due : still).push_back(p);
+        std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
+        pending = std::move(still);
+        for (const Pending& p : due) {
+            expected.push_back({static_cast<uint64_t>(frame), p.id});
+            begin(p.id, p.k + 1);
+        }
+        // Between frames: some stop while they wait; later the early lengths go, others come.
+        if (frame % 37 == 0) {
+            const int id = (frame / 37 * 11) % kRoutines + (frame > kStopAt ? kRoutines : 0);
+            host.stop(handles[static_cast<size_t>(id)]);
+            std::erase_if(pending, [&](const Pending& p) { return p.id == id; });
+        }
+        if (frame == kStopAt) {
+            for (int id : std::views::iota(0, static_cast<int>(set_of.size()))) {
+                if (id >= kRoutines && id < 2 * kRoutines) continue;
+                host.stop(handles[static_cast<size_t>(id)]);
+                std::erase_if(pending, [&](const Pending& p) { return p.id == id; });
+            }
+        }
+        if (frame == kMiddleAt)
+            launcher.armed = [&] {
+                for (int id = 2 * kRoutines; id < 2 * kRoutines + kMiddle; ++id)
+                    handles[static_cast<size_t>(id)] = host.launch(timed_loop(host, id, early_and_late[2], got));
+            };
+        if (frame == kSwitchAt)
+            launcher.armed = [&] {
+                for (int id = kRoutines; id < 2 * kRoutines; ++id)
+                    handles[static_cast<size_t>(id)] = host.launch(timed_loop(host, id, early_and_late[1], got));
+            };
+    }
+    ASSERT_GT(expected.size(), 600u) << "the mix must be busy to show anything";
+    EXPECT_TRUE(got == expected) << "resumptions differ from the rule";
+    for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+        if (!(got[i] == expected[i])) {
+            ADD_FAILURE() << "first difference at " << i << ": frame " << got[i].frame << " routine " << got[i].id
+                          << ", the rule says frame " << expected[i].frame << " routine " << expected[i].id;
+            break;
+        }
 }
 
 Routine throws_after(int frames, bool& after_throw) {

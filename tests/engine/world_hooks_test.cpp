@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene_object.hpp"
@@ -151,6 +153,92 @@ TEST(WorldHooks, ComponentsWaitingOnAHiddenObjectStartWhenItIsShownHoweverLongIt
     other.set_active(true);
     pool.set_active(true);
     EXPECT_EQ(Frame(w, t), (Trace{"pool", "other", "pool late", "other late"}));
+}
+
+// Does something once, from its frame hook, when armed.
+struct Actor : Component {
+    Trace* trace;
+    std::function<void()> act;
+    explicit Actor(Trace* t) : trace(t) {}
+    void on_frame() override {
+        trace->push_back(object().name());
+        if (auto once = std::exchange(act, nullptr)) once();
+    }
+};
+struct LateOnly : Component {
+    Trace* trace;
+    explicit LateOnly(Trace* t) : trace(t) {}
+    void on_late_frame() override { trace->push_back(object().name() + " late"); }
+};
+
+// The world keeps each hook's list of due components until an object with a component that has
+// the hook is shown or hidden, or such a component goes. Whatever way the change comes (through a
+// parent without components, a move under another parent, a removal at once), it must be seen,
+// in the middle of the pass that made it and by the passes after it.
+TEST(WorldHooks, EveryWayOfShowingHidingOrRemovingOneIsSeenByItsHookPasses) {
+    struct Case {
+        const char* name;
+        // Given the world, the acting object's frame hook to arm, and the shown parent P (no
+        // components) of c (a Logger), the hidden parent H (no components) and d (a LateOnly).
+        std::function<void(World&, Actor&, SceneObject& P, SceneObject& c, SceneObject& H, SceneObject& d)> arm;
+        Trace expected;  // the frame after arming
+    };
+    const Case cases[] = {
+        {"a hook hides the parent of a later one",
+         [](World&, Actor& a, SceneObject& P, SceneObject&, SceneObject&, SceneObject&) {
+             a.act = [&P] { P.set_active(false); };
+         },
+         {"a", "b", "b late", "d late"}},
+        {"a hook shows the parent of a later one",
+         [](World&, Actor& a, SceneObject& P, SceneObject&, SceneObject&, SceneObject&) {
+             P.set_active(false);
+             a.act = [&P] { P.set_active(true); };
+         },
+         {"a", "b", "c", "b late", "c late", "d late"}},
+        {"a hook moves a later one under a hidden parent",
+         [](World&, Actor& a, SceneObject&, SceneObject& c, SceneObject& H, SceneObject&) {
+             a.act = [&c, &H] { c.set_parent(&H); };
+         },
+         {"a", "b", "b late", "d late"}},
+        {"a hook moves a hidden one under a shown parent",
+         [](World&, Actor& a, SceneObject& P, SceneObject& c, SceneObject& H, SceneObject&) {
+             c.set_parent(&H);
+             a.act = [&c, &P] { c.set_parent(&P); };
+         },
+         {"a", "b", "c", "b late", "c late", "d late"}},
+        {"a hook removes a later one at once",
+         [](World& w, Actor& a, SceneObject& P, SceneObject&, SceneObject&, SceneObject&) {
+             a.act = [&w, &P] { w.take_root(&P).reset(); };
+         },
+         {"a", "b", "b late", "d late"}},
+        {"a frame hook hides one with a late hook only",
+         [](World&, Actor& a, SceneObject&, SceneObject&, SceneObject&, SceneObject& d) {
+             a.act = [&d] { d.set_active(false); };
+         },
+         {"a", "b", "c", "b late", "c late"}},
+        {"between frames the parent of one is hidden",
+         [](World&, Actor&, SceneObject& P, SceneObject&, SceneObject&, SceneObject&) { P.set_active(false); },
+         {"a", "b", "b late", "d late"}},
+    };
+    for (const Case& k : cases) {
+        World w;
+        Trace t;
+        SceneObject& a_obj = w.create_object("a");
+        auto& a = a_obj.add_component<Actor>(&t);
+        w.create_object("b").add_component<Logger>(&t);
+        SceneObject& P = w.create_object("P");
+        SceneObject& c = P.add_child("c");
+        c.add_component<Logger>(&t);
+        SceneObject& H = w.create_object("H");
+        H.set_active(false);
+        SceneObject& d = w.create_object("d");
+        d.add_component<LateOnly>(&t);
+        Frame(w, t);  // starts them all
+        ASSERT_EQ(Frame(w, t), (Trace{"a", "b", "c", "b late", "c late", "d late"})) << k.name;
+        k.arm(w, a, P, c, H, d);
+        EXPECT_EQ(Frame(w, t), k.expected) << k.name;
+        EXPECT_EQ(Frame(w, t), k.expected) << k.name << ", the frame after";
+    }
 }
 
 struct Lookup : Component {
