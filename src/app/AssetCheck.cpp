@@ -84,9 +84,6 @@ void check_text_table(const engine::Resources& resources, std::vector<std::strin
 
 AssetCheck::AssetCheck(std::vector<std::string> roots, Files files) : roots_(std::move(roots)) {
     check_scenes();
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    files = Files::here;  // a page without threads
-#endif
     // Faults found already stop the start at once, before anything is shown.
     if (files == Files::here || !faults_.empty()) {
         check_files();
